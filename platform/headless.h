@@ -1,0 +1,68 @@
+// The headless console of the tests: keys come from a script, the screen is read back
+// as text and attributes, and waits and tones are recorded instead of taken.
+//
+//   headless::Install();
+//   headless::Type("12");  headless::PressExtended(console::scan::kF10);
+//   RunTheThing();
+//   EXPECT_EQ(headless::Row(25), "...");
+//
+// A blocking key read that finds the script empty calls the idle hook, which may add
+// keys (and look at the screen as the user would see it at that moment). When it adds
+// none, the read throws OutOfKeys, so a test that is a key short fails at once instead
+// of hanging.
+#ifndef EXAMPREP_PLATFORM_HEADLESS_H_
+#define EXAMPREP_PLATFORM_HEADLESS_H_
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace headless {
+
+struct OutOfKeys : std::runtime_error {
+  OutOfKeys() : std::runtime_error("headless console: the key script ran out") {}
+};
+
+// Makes the headless backend the console's; the script, the log and the idle hook start
+// empty and the screen blank. With monochrome the console reports text mode 7.
+void Install(bool monochrome = false);
+
+// --- The key script -------------------------------------------------------------------
+
+void Type(std::string_view cp437);  // each byte one ordinary key
+void Press(uint8_t code);           // one ordinary key (1-255)
+void PressExtended(uint8_t scan);   // 0 followed by the scan code
+size_t PendingKeys();
+void OnIdle(std::function<void()> hook);
+
+// --- The screen (rows and columns from 1) ---------------------------------------------
+
+// A row of 80 characters as UTF-8.
+std::string Row(int row);
+// length characters of a row from column, as UTF-8.
+std::string Text(int row, int column, int length);
+// The 25 rows, each with its trailing blanks removed, joined by newlines.
+std::string Screen();
+uint8_t Char(int row, int column);
+uint8_t Attr(int row, int column);
+
+// --- What the console did -----------------------------------------------------------
+
+// Every wait in milliseconds, in order (tones add their length too).
+const std::vector<int>& Sleeps();
+int Bells();
+int Presents();
+void ClearLog();
+// The cursor lines handed over at the last presentation.
+uint16_t ShownCursorLines();
+bool Closed();
+bool ClosedKeepingScreen();
+
+}  // namespace headless
+
+#endif  // EXAMPREP_PLATFORM_HEADLESS_H_
