@@ -1,0 +1,164 @@
+// Socket place, connecting and blocking frame transfer for the record manager's clients.
+#include "recmgr/channel.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace channel {
+namespace {
+
+constexpr const char* kSocketName = "recmgr.sock";
+
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
+// Waits until fd is readable; false when the time ran out or poll failed.
+bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline, bool forever) {
+  for (;;) {
+    int timeout = -1;
+    if (!forever) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      timeout = int(left.count());
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int n = poll(&p, 1, timeout);
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+bool ReadExact(int fd, uint8_t* out, size_t count, std::chrono::steady_clock::time_point deadline,
+               bool forever) {
+  while (count > 0) {
+    if (!WaitReadable(fd, deadline, forever)) return false;
+    const ssize_t n = read(fd, out, count);
+    if (n == 0) return false;
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    out += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+recmgr::Status SocketPath(bool createDirectory, std::string* path) {
+  std::string place;
+  if (const char* explicitPath = NonEmptyEnv("RECMGR_SOCKET")) {
+    place = explicitPath;
+  } else if (const char* runtimeDir = NonEmptyEnv("XDG_RUNTIME_DIR")) {
+    place = std::string(runtimeDir) + "/" + kSocketName;
+  } else {
+    const uid_t uid = geteuid();
+    const std::string dir = "/tmp/recmgr-" + std::to_string(uid);
+    if (createDirectory && mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+      return recmgr::Status::Error("cannot create " + dir + ": " + std::strerror(errno));
+    }
+    struct stat st;
+    if (lstat(dir.c_str(), &st) != 0) {
+      return recmgr::Status::Error(dir + ": " + std::strerror(errno));
+    }
+    // Another user could have made the directory first, to listen in our place.
+    if (!S_ISDIR(st.st_mode)) return recmgr::Status::Error(dir + " is not a directory");
+    if (st.st_uid != uid) {
+      return recmgr::Status::Error(dir + " belongs to uid " + std::to_string(st.st_uid));
+    }
+    if ((st.st_mode & 077) != 0) return recmgr::Status::Error(dir + " is open to other users");
+    place = dir + "/" + kSocketName;
+  }
+  if (place.size() >= sizeof(sockaddr_un{}.sun_path)) {
+    return recmgr::Status::Error("socket path too long: " + place);
+  }
+  *path = place;
+  return recmgr::Status::Ok();
+}
+
+ConnectResult Connect(const std::string& path, int timeoutMs, int* fd,
+                      protocol::Greeting* greeting) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) return ConnectResult::kAbsent;
+  std::memcpy(address.sun_path, path.data(), path.size());
+
+  const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return ConnectResult::kAbsent;
+  int rc;
+  do {
+    rc = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    close(s);
+    return ConnectResult::kAbsent;
+  }
+  std::vector<uint8_t> payload;
+  ConnectResult result = ConnectResult::kAbsent;
+  protocol::Answer refusal;
+  if (ReadFrame(s, timeoutMs, &payload)) {
+    if (protocol::DecodeGreeting(payload, greeting)) {
+      result = greeting->version == protocol::kVersion ? ConnectResult::kConnected
+                                                       : ConnectResult::kIncompatible;
+    } else if (protocol::DecodeAnswer(payload, &refusal) &&
+               refusal.status == protocol::kStatusAccessDenied) {
+      result = ConnectResult::kRefused;
+    }
+  }
+  if (result == ConnectResult::kConnected) {
+    *fd = s;
+  } else {
+    close(s);
+  }
+  return result;
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, -1);
+        continue;
+      }
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool ReadFrame(int fd, int timeoutMs, std::vector<uint8_t>* payload) {
+  const bool forever = timeoutMs < 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(forever ? 0 : timeoutMs);
+  uint8_t header[protocol::kFrameHeaderSize];
+  if (!ReadExact(fd, header, sizeof header, deadline, forever)) return false;
+  const uint32_t length = protocol::LoadU32(header);
+  if (length == 0 || length > protocol::kMaxFrameLength) return false;
+  payload->resize(length);
+  return ReadExact(fd, payload->data(), length, deadline, forever);
+}
+
+bool Exchange(int fd, const protocol::Request& request, protocol::Answer* answer) {
+  const std::vector<uint8_t> frame = protocol::EncodeRequest(request);
+  if (frame.empty() || !WriteAll(fd, frame)) return false;
+  std::vector<uint8_t> payload;
+  return ReadFrame(fd, -1, &payload) && protocol::DecodeAnswer(payload, answer);
+}
+
+}  // namespace channel

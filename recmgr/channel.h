@@ -1,0 +1,48 @@
+// The client side of the record manager's socket, shared by everything that talks to
+// the server (the call in storage/, recstop, `recmgr status`, the test fixture): where
+// the socket is, connecting and reading the greeting, one request and its answer.
+#ifndef EXAMPREP_RECMGR_CHANNEL_H_
+#define EXAMPREP_RECMGR_CHANNEL_H_
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recmgr/protocol.h"
+#include "recmgr/status.h"
+
+namespace channel {
+
+// The socket's place: $RECMGR_SOCKET when set, else $XDG_RUNTIME_DIR/recmgr.sock, else
+// /tmp/recmgr-UID/recmgr.sock. That last directory must belong to this user and be
+// closed to everyone else; the server creates it (createDirectory) with mode 0700,
+// a client only checks it. An error says why the place cannot be used.
+recmgr::Status SocketPath(bool createDirectory, std::string* path);
+
+enum class ConnectResult {
+  kConnected,     // *fd is open and the greeting read
+  kAbsent,        // nothing answers there
+  kRefused,       // a server answers but refuses this user (status 46)
+  kIncompatible,  // a server of another protocol version
+};
+
+// Connects to the socket at path and reads the server's first frame, waiting at most
+// timeoutMs for it. *fd is set only for kConnected.
+ConnectResult Connect(const std::string& path, int timeoutMs, int* fd,
+                      protocol::Greeting* greeting);
+
+// Writes all bytes, retrying after interruptions. False when the connection broke.
+bool WriteAll(int fd, std::span<const uint8_t> bytes);
+
+// Reads exactly one frame's payload. timeoutMs < 0 waits as long as it takes.
+// False on a broken connection, a malformed frame or the time running out.
+bool ReadFrame(int fd, int timeoutMs, std::vector<uint8_t>* payload);
+
+// Sends one request and reads its answer. False when the connection broke or the
+// answer was malformed; the connection is then of no further use.
+bool Exchange(int fd, const protocol::Request& request, protocol::Answer* answer);
+
+}  // namespace channel
+
+#endif  // EXAMPREP_RECMGR_CHANNEL_H_

@@ -1,0 +1,586 @@
+// The engine: record-manager files kept as SQLite databases, one per file, opened by
+// this server alone (exclusive locking, WAL, synchronous writes, so that an answered
+// insert or update is on disk), with prepared statements kept while the file is open.
+#include "recmgr/engine.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "recmgr/layout.h"
+
+namespace engine {
+namespace {
+
+using protocol::Answer;
+using protocol::Request;
+
+struct FileSpec {
+  uint16_t recordLength = 0;
+  uint16_t keyOffset = 0;
+  uint16_t keyLength = 0;
+  bool variableLength = false;
+};
+
+struct OpenFile {
+  std::string path;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* equal = nullptr;
+  sqlite3_stmt* next = nullptr;
+  sqlite3_stmt* greaterOrEqual = nullptr;
+  sqlite3_stmt* lessOrEqual = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  sqlite3_stmt* update = nullptr;
+  FileSpec spec;
+  int handles = 0;
+};
+
+// Where a handle stands for get-next and update.
+enum class Place { kNone, kAt, kBeforeFirst, kAfterLast };
+
+struct Handle {
+  ClientId client = 0;
+  uint64_t nonce = 0;
+  OpenFile* file = nullptr;
+  Place place = Place::kNone;
+  int64_t current = 0;
+};
+
+std::map<std::string, std::unique_ptr<OpenFile>> openFiles;  // by canonical path
+std::map<uint32_t, Handle> handles;
+uint32_t lastHandle = 0;
+int pageLimit = 0;
+
+constexpr const char* kNewSuffix = ".recmgr-new";
+
+uint64_t NewNonce() {
+  uint64_t nonce = 0;
+  while (nonce == 0) {
+    if (getrandom(&nonce, sizeof nonce, 0) != sizeof nonce) {
+      static uint64_t fallback = 0x9E3779B97F4A7C15ull ^ uint64_t(getpid());
+      fallback = fallback * 6364136223846793005ull + 1442695040888963407ull;
+      nonce = fallback;
+    }
+  }
+  return nonce;
+}
+
+// The file name of open and create: the key buffer up to its zero byte, absolute.
+bool FileName(const Request& request, std::string* name) {
+  const auto end = std::find(request.key.begin(), request.key.end(), uint8_t(0));
+  if (end == request.key.end() || end == request.key.begin()) return false;
+  name->assign(request.key.begin(), end);
+  return (*name)[0] == '/' && name->size() < PATH_MAX;
+}
+
+int16_t SqliteStatus(int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_FULL:
+      return protocol::kStatusDiskFull;
+    case SQLITE_NOTADB:
+      return protocol::kStatusNotRecordManagerFile;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return protocol::kStatusFileInUse;
+    default:
+      return protocol::kStatusIoError;
+  }
+}
+
+enum class Kind { kOurs, kNotOurs, kMissing, kDenied, kError };
+
+// Looks at an existing file's first bytes without letting SQLite near it: a file that
+// is not one of ours is never opened or changed as a database.
+Kind Examine(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Kind::kMissing;
+    if (errno == EACCES || errno == EPERM) return Kind::kDenied;
+    return Kind::kError;
+  }
+  struct stat st;
+  uint8_t header[layout::kSqliteHeaderSize];
+  size_t got = 0;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    while (got < sizeof header) {
+      const ssize_t n = pread(fd, header + got, sizeof header - got, off_t(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+  }
+  close(fd);
+  if (got < sizeof header) return Kind::kNotOurs;
+  if (std::memcmp(header, layout::kSqliteHeader, sizeof layout::kSqliteHeader) != 0) {
+    return Kind::kNotOurs;
+  }
+  const uint8_t* id = header + layout::kSqliteApplicationIdOffset;
+  const uint32_t applicationId =
+      (uint32_t(id[0]) << 24) | (uint32_t(id[1]) << 16) | (uint32_t(id[2]) << 8) | id[3];
+  return applicationId == layout::kApplicationId ? Kind::kOurs : Kind::kNotOurs;
+}
+
+// Checks a file specification; kStatusOk when this store supports it.
+int16_t ParseSpec(const std::vector<uint8_t>& bytes, FileSpec* spec) {
+  using protocol::LoadU16;
+  if (bytes.size() < layout::kSpecFilePartSize) return protocol::kStatusRecordBuffer;
+  const uint8_t* p = bytes.data();
+  const uint16_t pageSize = LoadU16(p + layout::kSpecPageSize);
+  if (pageSize < layout::kMinPageSize || pageSize > layout::kMaxPageSize ||
+      pageSize % layout::kPageSizeStep != 0) {
+    return protocol::kStatusPageSize;
+  }
+  if (LoadU16(p + layout::kSpecNumberOfKeys) != 1) return protocol::kStatusNumberOfKeys;
+  if (bytes.size() < layout::kSpecSize) return protocol::kStatusRecordBuffer;
+  const uint16_t recordLength = LoadU16(p + layout::kSpecRecordLength);
+  if (recordLength == 0) return protocol::kStatusRecordLength;
+  const uint16_t keyLength = LoadU16(p + layout::kSpecKeyLength);
+  if (keyLength != 2 && keyLength != 4) return protocol::kStatusKeyLength;
+  const uint16_t keyPosition = LoadU16(p + layout::kSpecKeyPosition);
+  if (keyPosition < 1 || keyPosition - 1 + keyLength > recordLength) {
+    return protocol::kStatusKeyPosition;
+  }
+  // One unique, unmodifiable key of the extended integer type: no other flag is known.
+  if (LoadU16(p + layout::kSpecKeyFlags) != layout::kKeyFlagExtendedType ||
+      p[layout::kSpecExtendedKeyType] != layout::kKeyTypeInteger) {
+    return protocol::kStatusKeyType;
+  }
+  spec->recordLength = recordLength;
+  spec->keyOffset = uint16_t(keyPosition - 1);
+  spec->keyLength = keyLength;
+  spec->variableLength = (LoadU16(p + layout::kSpecFileFlags) & layout::kFileFlagVariableLength) != 0;
+  return protocol::kStatusOk;
+}
+
+int64_t KeyFromBytes(const uint8_t* p, uint16_t length) {
+  if (length == 2) return int16_t(protocol::LoadU16(p));
+  return int32_t(protocol::LoadU32(p));
+}
+
+std::vector<uint8_t> KeyBytes(int64_t key, uint16_t length) {
+  std::vector<uint8_t> bytes(length);
+  if (length == 2) {
+    protocol::StoreU16(bytes.data(), uint16_t(key));
+  } else {
+    protocol::StoreU32(bytes.data(), uint32_t(key));
+  }
+  return bytes;
+}
+
+void CloseDatabase(OpenFile* file) {
+  for (sqlite3_stmt* st : {file->equal, file->next, file->greaterOrEqual, file->lessOrEqual,
+                           file->insert, file->update}) {
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(file->db);
+  file->db = nullptr;
+}
+
+bool Prepare(sqlite3* db, const char* sql, sqlite3_stmt** st) {
+  return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, st, nullptr) == SQLITE_OK;
+}
+
+// Runs a pragma or statement that answers one text value (journal_mode does).
+int ExecText(sqlite3* db, const char* sql, std::string* value) {
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(st, 0);
+      if (value != nullptr && text != nullptr) *value = reinterpret_cast<const char*>(text);
+      rc = SQLITE_OK;
+    } else if (rc == SQLITE_DONE) {
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(st);
+  return rc;
+}
+
+// Opens the database behind an examined file of ours.
+int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
+  auto file = std::make_unique<OpenFile>();
+  file->path = path;
+  int rc = sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close(file->db);
+    return SqliteStatus(rc);
+  }
+  sqlite3_extended_result_codes(file->db, 1);
+  std::string mode;
+  // Exclusive before WAL: no shared-memory index, and no other process can open it.
+  rc = ExecText(file->db, "PRAGMA locking_mode=EXCLUSIVE", nullptr);
+  if (rc == SQLITE_OK) rc = ExecText(file->db, "PRAGMA journal_mode=WAL", &mode);
+  if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_IOERR;
+  if (rc == SQLITE_OK) rc = ExecText(file->db, "PRAGMA synchronous=FULL", nullptr);
+  if (rc == SQLITE_OK && pageLimit > 0) {
+    const std::string limit = "PRAGMA max_page_count=" + std::to_string(pageLimit);
+    rc = ExecText(file->db, limit.c_str(), nullptr);
+  }
+  int16_t status = protocol::kStatusOk;
+  if (rc != SQLITE_OK) status = SqliteStatus(rc);
+
+  if (status == protocol::kStatusOk) {
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(file->db, "SELECT bytes FROM spec WHERE id = 1", -1, &st, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+      const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
+      std::vector<uint8_t> stored(bytes, bytes + sqlite3_column_bytes(st, 0));
+      if (ParseSpec(stored, &file->spec) != protocol::kStatusOk) {
+        status = protocol::kStatusNotRecordManagerFile;
+      }
+    } else if ((rc & 0xff) == SQLITE_ERROR || rc == SQLITE_DONE) {
+      status = protocol::kStatusNotRecordManagerFile;  // no spec table, or no row in it
+    } else {
+      status = SqliteStatus(rc);
+    }
+    sqlite3_finalize(st);
+  }
+  if (status == protocol::kStatusOk &&
+      !(Prepare(file->db, "SELECT k, v FROM rec WHERE k = ?1", &file->equal) &&
+        Prepare(file->db, "SELECT k, v FROM rec WHERE k > ?1 ORDER BY k LIMIT 1", &file->next) &&
+        Prepare(file->db, "SELECT k, v FROM rec WHERE k >= ?1 ORDER BY k LIMIT 1",
+                &file->greaterOrEqual) &&
+        Prepare(file->db, "SELECT k, v FROM rec WHERE k <= ?1 ORDER BY k DESC LIMIT 1",
+                &file->lessOrEqual) &&
+        Prepare(file->db, "INSERT INTO rec(k, v) VALUES (?1, ?2)", &file->insert) &&
+        Prepare(file->db, "UPDATE rec SET v = ?2 WHERE k = ?1", &file->update))) {
+    status = protocol::kStatusNotRecordManagerFile;
+  }
+  if (status != protocol::kStatusOk) {
+    CloseDatabase(file.get());
+    return status;
+  }
+  *out = std::move(file);
+  return protocol::kStatusOk;
+}
+
+Handle* FindHandle(ClientId client, const protocol::PositionBlock& block) {
+  if (std::memcmp(block.data() + layout::kPositionMagicOffset, layout::kPositionMagic,
+                  sizeof layout::kPositionMagic) != 0) {
+    return nullptr;
+  }
+  const uint32_t id = protocol::LoadU32(block.data() + layout::kPositionHandle);
+  const uint64_t nonce = uint64_t(protocol::LoadU32(block.data() + layout::kPositionNonce)) |
+                         (uint64_t(protocol::LoadU32(block.data() + layout::kPositionNonce + 4)) << 32);
+  const auto it = handles.find(id);
+  if (it == handles.end() || it->second.nonce != nonce || it->second.client != client) {
+    return nullptr;
+  }
+  return &it->second;
+}
+
+void ReleaseHandle(std::map<uint32_t, Handle>::iterator it) {
+  OpenFile* file = it->second.file;
+  handles.erase(it);
+  if (--file->handles == 0) {
+    CloseDatabase(file);
+    openFiles.erase(file->path);
+  }
+}
+
+int16_t Open(ClientId client, const Request& request, Answer* answer) {
+  std::string name;
+  if (!FileName(request, &name)) return protocol::kStatusInvalidFileName;
+  switch (Examine(name)) {
+    case Kind::kOurs:
+      break;
+    case Kind::kMissing:
+      return protocol::kStatusFileNotFound;
+    case Kind::kDenied:
+      return protocol::kStatusAccessDenied;
+    case Kind::kNotOurs:
+      return protocol::kStatusNotRecordManagerFile;
+    case Kind::kError:
+      return protocol::kStatusIoError;
+  }
+  char canonical[PATH_MAX];
+  if (realpath(name.c_str(), canonical) == nullptr) return protocol::kStatusIoError;
+  OpenFile* file;
+  auto it = openFiles.find(canonical);
+  if (it != openFiles.end()) {
+    file = it->second.get();
+  } else {
+    std::unique_ptr<OpenFile> opened;
+    const int16_t status = OpenDatabase(canonical, &opened);
+    if (status != protocol::kStatusOk) return status;
+    file = opened.get();
+    openFiles[canonical] = std::move(opened);
+  }
+  do {
+    ++lastHandle;
+  } while (lastHandle == 0 || handles.count(lastHandle) != 0);
+  Handle& handle = handles[lastHandle];
+  handle.client = client;
+  handle.nonce = NewNonce();
+  handle.file = file;
+  ++file->handles;
+
+  answer->positionBlock.fill(0);
+  uint8_t* block = answer->positionBlock.data();
+  std::memcpy(block + layout::kPositionMagicOffset, layout::kPositionMagic,
+              sizeof layout::kPositionMagic);
+  protocol::StoreU32(block + layout::kPositionHandle, lastHandle);
+  protocol::StoreU32(block + layout::kPositionNonce, uint32_t(handle.nonce));
+  protocol::StoreU32(block + layout::kPositionNonce + 4, uint32_t(handle.nonce >> 32));
+  return protocol::kStatusOk;
+}
+
+void SyncDirectory(const std::string& path) {
+  const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+// Builds a new, empty database at path from the checked specification bytes.
+int BuildDatabase(const std::string& path, const std::vector<uint8_t>& spec) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc == SQLITE_OK) sqlite3_extended_result_codes(db, 1);
+  // Made in the rollback journal first, so the header is in the main file before the
+  // switch to WAL: an existing file always shows that it is ours.
+  const std::string setup = "PRAGMA synchronous=FULL; BEGIN; PRAGMA application_id=" +
+                            std::to_string(layout::kApplicationId) + ";" + layout::kSchema;
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "INSERT INTO spec(id, bytes) VALUES (1, ?1)", -1, &st, nullptr);
+    if (rc == SQLITE_OK) {
+      sqlite3_bind_blob(st, 1, spec.data(), int(layout::kSpecSize), SQLITE_STATIC);
+      rc = sqlite3_step(st);
+      if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  std::string mode;
+  if (rc == SQLITE_OK) rc = ExecText(db, "PRAGMA journal_mode=WAL", &mode);
+  if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_IOERR;
+  const int closed = sqlite3_close(db);
+  return rc != SQLITE_OK ? rc : closed;
+}
+
+int16_t Create(const Request& request) {
+  std::string name;
+  if (!FileName(request, &name)) return protocol::kStatusInvalidFileName;
+  FileSpec spec;
+  const int16_t specStatus = ParseSpec(request.data, &spec);
+  if (specStatus != protocol::kStatusOk) return specStatus;
+
+  std::string target = name;
+  switch (Examine(name)) {
+    case Kind::kMissing:
+      break;
+    case Kind::kOurs: {
+      char canonical[PATH_MAX];
+      if (realpath(name.c_str(), canonical) == nullptr) return protocol::kStatusCreateIoError;
+      if (openFiles.count(canonical) != 0) return protocol::kStatusFileInUse;
+      target = canonical;
+      break;
+    }
+    case Kind::kNotOurs:
+      return protocol::kStatusNotRecordManagerFile;
+    case Kind::kDenied:
+      return protocol::kStatusAccessDenied;
+    case Kind::kError:
+      return protocol::kStatusCreateIoError;
+  }
+
+  // The new file is built beside the old one and renamed over it, so that a failure
+  // half-way leaves the old file (or nothing) in place.
+  const std::string fresh = target + kNewSuffix;
+  unlink(fresh.c_str());
+  const int rc = BuildDatabase(fresh, request.data);
+  if (rc != SQLITE_OK) {
+    const int saved = errno;
+    unlink(fresh.c_str());
+    unlink((fresh + "-journal").c_str());
+    unlink((fresh + "-wal").c_str());
+    if ((rc & 0xff) == SQLITE_FULL || saved == ENOSPC) return protocol::kStatusDiskFull;
+    if ((rc & 0xff) == SQLITE_CANTOPEN && (saved == EACCES || saved == EPERM)) {
+      return protocol::kStatusAccessDenied;
+    }
+    return protocol::kStatusCreateIoError;
+  }
+  // A log left by the old file (after a crash) must not be replayed into the new one.
+  unlink((target + "-wal").c_str());
+  unlink((target + "-shm").c_str());
+  if (rename(fresh.c_str(), target.c_str()) != 0) {
+    unlink(fresh.c_str());
+    return protocol::kStatusCreateIoError;
+  }
+  SyncDirectory(target);
+  return protocol::kStatusOk;
+}
+
+// Checks the record of an insert or update against the file's record length.
+bool RecordFits(const OpenFile& file, const Request& request) {
+  const size_t size = request.data.size();
+  if (size != request.dataLength || size < file.spec.recordLength) return false;
+  return size == file.spec.recordLength || file.spec.variableLength;
+}
+
+int16_t StepWrite(sqlite3_stmt* st, int64_t key, const std::vector<uint8_t>& record) {
+  sqlite3_bind_int64(st, 1, key);
+  sqlite3_bind_blob(st, 2, record.data(), int(record.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(st);
+  sqlite3_reset(st);
+  sqlite3_clear_bindings(st);
+  if (rc == SQLITE_DONE) return protocol::kStatusOk;
+  if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return protocol::kStatusDuplicate;
+  return SqliteStatus(rc);
+}
+
+int16_t Write(Handle& handle, const Request& request, Answer* answer) {
+  OpenFile& file = *handle.file;
+  if (request.keyNumber != 0) return protocol::kStatusInvalidKeyNumber;
+  const bool update = request.operation == protocol::kOpUpdate;
+  if (update && handle.place != Place::kAt) return protocol::kStatusInvalidPositioning;
+  if (!RecordFits(file, request)) return protocol::kStatusRecordBuffer;
+  const int64_t key = KeyFromBytes(request.data.data() + file.spec.keyOffset, file.spec.keyLength);
+  if (update && key != handle.current) return protocol::kStatusModifiable;
+  const int16_t status = StepWrite(update ? file.update : file.insert, key, request.data);
+  if (status != protocol::kStatusOk) return status;
+  handle.place = Place::kAt;
+  handle.current = key;
+  answer->key = KeyBytes(key, file.spec.keyLength);
+  return protocol::kStatusOk;
+}
+
+int16_t Read(Handle& handle, const Request& request, Answer* answer) {
+  OpenFile& file = *handle.file;
+  if (request.keyNumber != 0) return protocol::kStatusInvalidKeyNumber;
+  sqlite3_stmt* st = nullptr;
+  int64_t key = 0;
+  int16_t notFound = protocol::kStatusEndOfFile;
+  Place placeNotFound = Place::kAfterLast;
+  if (request.operation == protocol::kOpGetNext) {
+    if (handle.place == Place::kNone) return protocol::kStatusInvalidPositioning;
+    if (handle.place == Place::kAfterLast) return protocol::kStatusEndOfFile;
+    if (handle.place == Place::kBeforeFirst) {
+      st = file.greaterOrEqual;
+      key = INT64_MIN;
+    } else {
+      st = file.next;
+      key = handle.current;
+    }
+  } else {
+    if (request.key.size() < file.spec.keyLength) return protocol::kStatusKeyBuffer;
+    key = KeyFromBytes(request.key.data(), file.spec.keyLength);
+    switch (request.operation) {
+      case protocol::kOpGetEqual:
+        st = file.equal;
+        notFound = protocol::kStatusKeyNotFound;
+        placeNotFound = Place::kNone;
+        break;
+      case protocol::kOpGetGreaterOrEqual:
+        st = file.greaterOrEqual;
+        break;
+      default:
+        st = file.lessOrEqual;
+        placeNotFound = Place::kBeforeFirst;
+        break;
+    }
+  }
+  sqlite3_bind_int64(st, 1, key);
+  const int rc = sqlite3_step(st);
+  int16_t status = protocol::kStatusOk;
+  if (rc == SQLITE_ROW) {
+    const int64_t found = sqlite3_column_int64(st, 0);
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
+    const size_t size = size_t(sqlite3_column_bytes(st, 1));
+    if (size > request.dataLength) {
+      status = protocol::kStatusRecordBuffer;
+    } else {
+      answer->data.assign(bytes, bytes + size);
+      answer->dataLength = uint16_t(size);
+      answer->key = KeyBytes(found, file.spec.keyLength);
+      handle.place = Place::kAt;
+      handle.current = found;
+    }
+  } else if (rc == SQLITE_DONE) {
+    status = notFound;
+    handle.place = placeNotFound;
+  } else {
+    status = SqliteStatus(rc);
+  }
+  sqlite3_reset(st);
+  return status;
+}
+
+int16_t Dispatch(ClientId client, const Request& request, Answer* answer) {
+  switch (request.operation) {
+    case protocol::kOpOpen:
+      return Open(client, request, answer);
+    case protocol::kOpCreate:
+      return Create(request);
+    case protocol::kOpStop:
+      CloseAll();
+      return protocol::kStatusOk;
+    case protocol::kOpClose:
+    case protocol::kOpInsert:
+    case protocol::kOpUpdate:
+    case protocol::kOpGetEqual:
+    case protocol::kOpGetNext:
+    case protocol::kOpGetGreaterOrEqual:
+    case protocol::kOpGetLessOrEqual:
+      break;
+    default:
+      return protocol::kStatusInvalidOperation;
+  }
+  Handle* handle = FindHandle(client, request.positionBlock);
+  if (handle == nullptr) return protocol::kStatusNoOpen;
+  switch (request.operation) {
+    case protocol::kOpClose: {
+      const uint32_t id = protocol::LoadU32(request.positionBlock.data() + layout::kPositionHandle);
+      ReleaseHandle(handles.find(id));
+      return protocol::kStatusOk;
+    }
+    case protocol::kOpInsert:
+    case protocol::kOpUpdate:
+      return Write(*handle, request, answer);
+    default:
+      return Read(*handle, request, answer);
+  }
+}
+
+}  // namespace
+
+void Execute(ClientId client, const Request& request, Answer* answer) {
+  answer->positionBlock = request.positionBlock;
+  answer->dataLength = request.dataLength;
+  answer->data.clear();
+  answer->key.clear();
+  answer->status = Dispatch(client, request, answer);
+}
+
+void CloseClient(ClientId client) {
+  for (auto it = handles.begin(); it != handles.end();) {
+    auto here = it++;
+    if (here->second.client == client) ReleaseHandle(here);
+  }
+}
+
+void CloseAll() {
+  while (!handles.empty()) ReleaseHandle(handles.begin());
+}
+
+void SetPageLimitForTesting(int pages) { pageLimit = pages; }
+
+}  // namespace engine

@@ -1,0 +1,125 @@
+// recmgr: the record manager server.
+//   recmgr start    listen, then go on serving in the background; prints where
+//   recmgr run      the same in the foreground, logging to stderr
+//   recmgr status   says whether a record manager answers; exit code 0 when one does
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "recmgr/channel.h"
+#include "recmgr/server.h"
+
+namespace {
+
+constexpr int kStatusTimeoutMs = 2000;
+
+int Usage() {
+  std::fputs("usage: recmgr start | run | status\n", stderr);
+  return 2;
+}
+
+// Options after start or run. --test-busy-answers N is for the test suite only.
+bool ParseOptions(int argc, char** argv, server::Options* options) {
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--test-busy-answers") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 0 || n > 1000000) return false;
+      options->busyAnswers = int(n);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ResolvePlace(bool create, std::string* path) {
+  const recmgr::Status status = channel::SocketPath(create, path);
+  if (!status.ok()) std::fprintf(stderr, "recmgr: %s\n", status.message().c_str());
+  return status.ok();
+}
+
+int Status() {
+  std::string path;
+  if (!ResolvePlace(false, &path)) {
+    std::printf("recmgr: none answers\n");
+    return 1;
+  }
+  int fd = -1;
+  protocol::Greeting greeting;
+  switch (channel::Connect(path, kStatusTimeoutMs, &fd, &greeting)) {
+    case channel::ConnectResult::kConnected:
+      close(fd);
+      std::printf("recmgr: running at %s\n", path.c_str());
+      return 0;
+    case channel::ConnectResult::kRefused:
+      std::printf("recmgr: one runs at %s but refuses this user\n", path.c_str());
+      return 0;
+    case channel::ConnectResult::kIncompatible:
+      std::printf("recmgr: one runs at %s with protocol version %u (this is %u)\n", path.c_str(),
+                  unsigned(greeting.version), unsigned(protocol::kVersion));
+      return 0;
+    case channel::ConnectResult::kAbsent:
+      break;
+  }
+  std::printf("recmgr: none answers at %s\n", path.c_str());
+  return 1;
+}
+
+int RunOrStart(bool background, const server::Options& options) {
+  std::string path;
+  if (!ResolvePlace(true, &path)) return 1;
+  // Kept absolute: the background server leaves the current directory.
+  if (path[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return 1;
+    path = std::string(cwd) + "/" + path;
+  }
+  int listenFd = -1;
+  const recmgr::Status status = server::Listen(path, &listenFd);
+  if (!status.ok()) {
+    std::fprintf(stderr, "recmgr: %s\n", status.message().c_str());
+    return 1;
+  }
+  if (!background) {
+    std::fprintf(stderr, "recmgr: listening on %s\n", path.c_str());
+    server::Serve(listenFd, path, options);
+    return 0;
+  }
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child < 0) {
+    std::perror("recmgr: fork");
+    return 1;
+  }
+  if (child > 0) {
+    std::printf("recmgr: listening on %s\n", path.c_str());
+    return 0;
+  }
+  setsid();
+  if (chdir("/") != 0) _exit(1);
+  const int null = open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (null > 2) close(null);
+  }
+  server::Serve(listenFd, path, options);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  server::Options options;
+  if (command == "status") return argc == 2 ? Status() : Usage();
+  if (command != "run" && command != "start") return Usage();
+  if (!ParseOptions(argc, argv, &options)) return Usage();
+  return RunOrStart(command == "start", options);
+}

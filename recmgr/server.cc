@@ -1,0 +1,318 @@
+// The server loop: one thread, non-blocking sockets under poll, so a client that stalls
+// in the middle of a frame or stops reading its answers holds up nobody else.
+#include "recmgr/server.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+#include "recmgr/channel.h"
+#include "recmgr/engine.h"
+#include "recmgr/protocol.h"
+
+namespace server {
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+constexpr int kStopFlushMs = 1000;
+constexpr int kListenBacklog = 64;
+
+struct Connection {
+  int fd = -1;
+  engine::ClientId id = 0;
+  uint16_t processId = 0;
+  std::vector<uint8_t> in;
+  std::vector<uint8_t> out;
+  size_t outDone = 0;
+  bool closeAfterFlush = false;
+  bool dead = false;
+};
+
+std::list<Connection> connections;
+engine::ClientId lastClient = 0;
+uint16_t lastProcessId = 0;
+int busyLeft = 0;
+bool stopRequested = false;
+volatile sig_atomic_t terminated = 0;
+
+void OnTerminate(int) { terminated = 1; }
+
+void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::fputs("recmgr: ", stderr);
+  std::vfprintf(stderr, format, args);
+  std::fputc('\n', stderr);
+  va_end(args);
+}
+
+uint16_t NewProcessId() {
+  for (;;) {
+    if (++lastProcessId == 0) continue;
+    bool used = false;
+    for (const Connection& c : connections) used = used || c.processId == lastProcessId;
+    if (!used) return lastProcessId;
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Sends what is queued; false when the connection broke.
+bool Flush(Connection& c) {
+  while (c.outDone < c.out.size()) {
+    const ssize_t n = send(c.fd, c.out.data() + c.outDone, c.out.size() - c.outDone,
+                           MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+    c.outDone += size_t(n);
+  }
+  c.out.clear();
+  c.outDone = 0;
+  return true;
+}
+
+void Queue(Connection& c, const std::vector<uint8_t>& frame) {
+  c.out.insert(c.out.end(), frame.begin(), frame.end());
+}
+
+protocol::Answer Serve(Connection& c, const protocol::Request& request) {
+  protocol::Answer answer;
+  answer.positionBlock = request.positionBlock;
+  answer.dataLength = request.dataLength;
+  if (request.mode == protocol::kModeMultiUser) {
+    if (request.processId == 0 && c.processId == 0) c.processId = NewProcessId();
+    answer.processId = c.processId;
+    // A process id names the connection that obtained it and no other.
+    if (request.processId != 0 && request.processId != c.processId) {
+      answer.status = protocol::kStatusInvalidInterface;
+      return answer;
+    }
+    if (busyLeft > 0) {
+      --busyLeft;
+      answer.busy = true;
+      Log("answered busy to client %llu (%d more to come)", (unsigned long long)c.id, busyLeft);
+      return answer;
+    }
+  }
+  engine::Execute(c.id, request, &answer);
+  if (request.operation == protocol::kOpStop && answer.status == protocol::kStatusOk) {
+    stopRequested = true;
+  }
+  return answer;
+}
+
+void ProcessInput(Connection& c) {
+  size_t consumed = 0;
+  while (c.out.empty() && !c.closeAfterFlush && !stopRequested) {
+    std::span<const uint8_t> payload;
+    size_t frameLength = 0;
+    const std::span<const uint8_t> rest(c.in.data() + consumed, c.in.size() - consumed);
+    const protocol::FrameResult result = protocol::SplitFrame(rest, &payload, &frameLength);
+    if (result == protocol::FrameResult::kNeedMore) break;
+    protocol::Request request;
+    if (result == protocol::FrameResult::kMalformed ||
+        protocol::PayloadType(payload) != protocol::kFrameRequest ||
+        !protocol::DecodeRequest(payload, &request)) {
+      Log("closing client %llu: malformed frame", (unsigned long long)c.id);
+      c.closeAfterFlush = true;
+      break;
+    }
+    consumed += frameLength;
+    Queue(c, protocol::EncodeAnswer(Serve(c, request)));
+  }
+  c.in.erase(c.in.begin(), c.in.begin() + long(consumed));
+  if (!Flush(c)) c.dead = true;
+  if (c.closeAfterFlush && c.out.empty()) c.dead = true;
+}
+
+void Accept(int listenFd) {
+  for (;;) {
+    const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      return;  // EAGAIN, or out of descriptors: the client waits in the backlog
+    }
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (!known || (peer.uid != geteuid() && peer.uid != 0)) {
+      protocol::Answer refusal;
+      refusal.status = protocol::kStatusAccessDenied;
+      const std::vector<uint8_t> frame = protocol::EncodeAnswer(refusal);
+      // A fresh socket's buffer takes the one small frame; what does not go is lost.
+      if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
+        Log("refusal to uid %u not sent: %s", unsigned(peer.uid), std::strerror(errno));
+      }
+      Log("refused a client of uid %u", known ? unsigned(peer.uid) : 0u);
+      close(fd);
+      continue;
+    }
+    Connection& c = connections.emplace_back();
+    c.fd = fd;
+    c.id = ++lastClient;
+    Queue(c, protocol::EncodeGreeting(protocol::Greeting{}));
+    if (!Flush(c)) c.dead = true;
+  }
+}
+
+void Drop(Connection& c) {
+  engine::CloseClient(c.id);
+  close(c.fd);
+}
+
+// Sends the answer to a stop request before the server goes.
+void FlushBeforeStop(Connection& c) {
+  const auto deadline = kStopFlushMs;
+  for (int waited = 0; !c.dead && !c.out.empty() && waited < deadline; waited += 10) {
+    if (!Flush(c)) break;
+    if (c.out.empty()) break;
+    pollfd p{c.fd, POLLOUT, 0};
+    poll(&p, 1, 10);
+  }
+}
+
+}  // namespace
+
+recmgr::Status Listen(const std::string& path, int* listenFd) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof address.sun_path) {
+    return recmgr::Status::Error("socket path unusable: " + path);
+  }
+  std::memcpy(address.sun_path, path.data(), path.size());
+
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode)) {
+      return recmgr::Status::Error(path + " exists and is not a socket; not replacing it");
+    }
+    int probe = -1;
+    protocol::Greeting greeting;
+    if (channel::Connect(path, 2000, &probe, &greeting) != channel::ConnectResult::kAbsent) {
+      if (probe >= 0) close(probe);
+      return recmgr::Status::Error("a record manager runs already at " + path);
+    }
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      return recmgr::Status::Error("cannot remove stale socket " + path + ": " + std::strerror(errno));
+    }
+  }
+
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return recmgr::Status::Error(std::string("socket: ") + std::strerror(errno));
+  // The socket file is born closed to others; the chmod below then fixes its mode
+  // whatever the umask was.
+  const mode_t oldMask = umask(0077);
+  const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const int bindErrno = errno;
+  umask(oldMask);
+  if (bound != 0) {
+    close(fd);
+    if (bindErrno == EADDRINUSE) {
+      return recmgr::Status::Error("a record manager runs already at " + path);
+    }
+    return recmgr::Status::Error("cannot bind " + path + ": " + std::strerror(bindErrno));
+  }
+  if (chmod(path.c_str(), 0600) != 0 || listen(fd, kListenBacklog) != 0) {
+    const int saved = errno;
+    close(fd);
+    unlink(path.c_str());
+    return recmgr::Status::Error("cannot listen at " + path + ": " + std::strerror(saved));
+  }
+  *listenFd = fd;
+  return recmgr::Status::Ok();
+}
+
+void Serve(int listenFd, const std::string& path, const Options& options) {
+  busyLeft = options.busyAnswers;
+  struct stat ours {};
+  const bool haveOurs = lstat(path.c_str(), &ours) == 0;
+
+  signal(SIGPIPE, SIG_IGN);
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  // The termination signals are taken only inside ppoll, so none is lost between checks.
+  sigset_t blocked, waitMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGINT);
+  sigprocmask(SIG_BLOCK, &blocked, &waitMask);
+  sigdelset(&waitMask, SIGTERM);
+  sigdelset(&waitMask, SIGINT);
+
+  std::vector<uint8_t> chunk(kReadChunk);
+  std::vector<pollfd> fds;
+  std::vector<Connection*> polled;
+  while (!stopRequested && !terminated) {
+    fds.assign(1, pollfd{listenFd, POLLIN, 0});
+    polled.clear();
+    for (Connection& c : connections) {
+      fds.push_back(pollfd{c.fd, short(c.out.empty() ? POLLIN : POLLOUT), 0});
+      polled.push_back(&c);
+    }
+    if (ppoll(fds.data(), fds.size(), nullptr, &waitMask) < 0) continue;
+    for (size_t i = 0; i < polled.size(); ++i) {
+      Connection& c = *polled[i];
+      const short events = fds[i + 1].revents;
+      if (events == 0 || stopRequested) continue;
+      if (!c.out.empty()) {
+        if (!Flush(c)) c.dead = true;
+        if (c.out.empty()) {
+          if (c.closeAfterFlush) c.dead = true;
+          else ProcessInput(c);  // requests that arrived while the answer waited
+        }
+        continue;
+      }
+      if (events & (POLLIN | POLLHUP | POLLERR)) {
+        const ssize_t n = read(c.fd, chunk.data(), chunk.size());
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+          c.dead = true;
+          continue;
+        }
+        if (n > 0) {
+          c.in.insert(c.in.end(), chunk.begin(), chunk.begin() + n);
+          ProcessInput(c);
+        }
+      }
+    }
+    if (fds[0].revents & POLLIN) Accept(listenFd);
+    for (auto it = connections.begin(); it != connections.end();) {
+      if (it->dead) {
+        Drop(*it);
+        it = connections.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+
+  if (stopRequested) {
+    Log("stop requested");
+    for (Connection& c : connections) FlushBeforeStop(c);
+  } else {
+    Log("terminated by signal");
+  }
+  for (Connection& c : connections) Drop(c);
+  connections.clear();
+  engine::CloseAll();
+  close(listenFd);
+  struct stat now {};
+  if (haveOurs && lstat(path.c_str(), &now) == 0 && SameFile(ours, now)) unlink(path.c_str());
+}
+
+}  // namespace server

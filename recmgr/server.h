@@ -1,0 +1,29 @@
+// The record manager server: the listening socket and the loop that serves every
+// connected client. Each client is checked by its uid before anything it sends is read,
+// then greeted and served one request at a time; no client can hold up another.
+#ifndef EXAMPREP_RECMGR_SERVER_H_
+#define EXAMPREP_RECMGR_SERVER_H_
+
+#include <string>
+
+#include "recmgr/status.h"
+
+namespace server {
+
+struct Options {
+  // Tests only: answer this many multi-user requests with busy before serving any.
+  int busyAnswers = 0;
+};
+
+// Binds a Unix stream socket at path (mode 0600) and listens. A socket file there with
+// a live server behind it is left alone (an error says one runs already); a stale one
+// is replaced; anything else at that path is refused.
+recmgr::Status Listen(const std::string& path, int* listenFd);
+
+// Serves until a stop request, SIGTERM or SIGINT; then closes every file, every
+// connection and the socket, and removes the socket file. Logs to stderr.
+void Serve(int listenFd, const std::string& path, const Options& options);
+
+}  // namespace server
+
+#endif  // EXAMPREP_RECMGR_SERVER_H_
