@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "recmgr/channel.h"
+#include "recmgr/engine.h"
 #include "recmgr/server.h"
 
 namespace {
@@ -21,14 +22,26 @@ int Usage() {
   return 2;
 }
 
-// Options after start or run. --test-busy-answers N is for the test suite only.
+bool ParseCount(const char* text, int* count) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || n < 0 || n > 1000000) return false;
+  *count = int(n);
+  return true;
+}
+
+// Options after start or run, for the test suite only:
+//   --test-busy-answers N   answer the first N multi-user requests with busy
+//   --test-page-limit N     let no file grow beyond N database pages (a full disk)
 bool ParseOptions(int argc, char** argv, server::Options* options) {
   for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--test-busy-answers") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      const long n = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || n < 0 || n > 1000000) return false;
-      options->busyAnswers = int(n);
+    const bool hasValue = i + 1 < argc;
+    if (std::strcmp(argv[i], "--test-busy-answers") == 0 && hasValue) {
+      if (!ParseCount(argv[++i], &options->busyAnswers)) return false;
+    } else if (std::strcmp(argv[i], "--test-page-limit") == 0 && hasValue) {
+      int pages = 0;
+      if (!ParseCount(argv[++i], &pages)) return false;
+      engine::SetPageLimitForTesting(pages);
     } else {
       return false;
     }

@@ -1,0 +1,224 @@
+// The record manager call over the server's socket, and the status texts.
+#include "storage/rmcall.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <sys/utsname.h>
+#include <thread>
+#include <unistd.h>
+
+#include "recmgr/channel.h"
+#include "recmgr/protocol.h"
+
+namespace rmcall {
+
+static_assert(std::is_same_v<PositionBlock, protocol::PositionBlock>);
+
+uint16_t ProcessId = 0;
+bool MultiUser = false;
+bool MultiUserChecked = false;
+
+namespace {
+
+constexpr int kGreetingTimeoutMs = 5000;
+constexpr auto kBusyWait = std::chrono::milliseconds(10);
+constexpr int kMultiUserMajorVersion = 3;
+
+int connection = -1;
+pid_t connectionOwner = 0;        // a forked child must not share its parent's stream
+bool everConnected = false;
+protocol::Greeting greeting;
+
+int SystemMajorVersion() {
+  utsname name{};
+  if (uname(&name) != 0) return 0;
+  return std::atoi(name.release);
+}
+
+void Disconnect() {
+  if (connection >= 0) close(connection);
+  connection = -1;
+}
+
+// The server sends nothing unasked: a connection with something to read was closed.
+bool StillOpen() {
+  pollfd p{connection, POLLIN, 0};
+  return poll(&p, 1, 0) == 0;
+}
+
+// kStatusOk when connected; otherwise the status the call answers.
+int16_t Connect() {
+  std::string path;
+  if (!channel::SocketPath(false, &path).ok()) return kStatusInactive;
+  int fd = -1;
+  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &greeting)) {
+    case channel::ConnectResult::kConnected:
+      break;
+    case channel::ConnectResult::kRefused:
+      return protocol::kStatusAccessDenied;
+    case channel::ConnectResult::kIncompatible:
+      return protocol::kStatusInvalidInterface;
+    case channel::ConnectResult::kAbsent:
+      return kStatusInactive;
+  }
+  connection = fd;
+  connectionOwner = getpid();
+  // A process id names one connection: a new connection obtains its own.
+  if (everConnected) ProcessId = 0;
+  everConnected = true;
+  return kStatusOk;
+}
+
+// The key bytes sent: the file name made absolute for open and create, else the buffer.
+std::vector<uint8_t> KeyToSend(int16_t operation, std::span<const uint8_t> keyBuffer) {
+  if (operation == kOpen || operation == kCreate) {
+    const auto end = std::find(keyBuffer.begin(), keyBuffer.end(), uint8_t(0));
+    char cwd[4096];
+    if (end != keyBuffer.end() && end != keyBuffer.begin() && keyBuffer[0] != '/' &&
+        getcwd(cwd, sizeof cwd) != nullptr) {
+      std::string name(cwd);
+      name += '/';
+      name.append(keyBuffer.begin(), end);
+      if (name.size() < protocol::kMaxKeyBytes) {
+        std::vector<uint8_t> key(name.begin(), name.end());
+        key.push_back(0);
+        return key;
+      }
+    }
+    const size_t n = std::min(keyBuffer.size(), protocol::kMaxKeyBytes);
+    return std::vector<uint8_t>(keyBuffer.begin(), keyBuffer.begin() + long(n));
+  }
+  const size_t n = std::min<size_t>(keyBuffer.size(), protocol::kKeyBufferLength);
+  return std::vector<uint8_t>(keyBuffer.begin(), keyBuffer.begin() + long(n));
+}
+
+}  // namespace
+
+int (*OsMajorVersion)() = SystemMajorVersion;
+
+int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
+                          std::span<uint8_t> dataBuffer, uint16_t& dataLength,
+                          std::span<uint8_t> keyBuffer, int16_t keyNumber) {
+  if (connection >= 0 && (connectionOwner != getpid() || !StillOpen())) Disconnect();
+  bool connectedNow = false;
+  if (connection < 0) {
+    const int16_t status = Connect();
+    if (status != kStatusOk) return status;
+    connectedNow = true;
+  }
+
+  if (!MultiUserChecked) {
+    if (OsMajorVersion() < kMultiUserMajorVersion) {
+      MultiUser = false;
+    } else {
+      MultiUserChecked = true;
+      MultiUser = greeting.multiUser;
+    }
+  }
+
+  protocol::Request request;
+  request.operation = operation;
+  request.dataLength = uint16_t(std::min<size_t>(dataLength, dataBuffer.size()));
+  request.positionBlock = positionBlock;
+  request.keyNumber = uint8_t(keyNumber & 0xff);
+  request.mode = MultiUser ? protocol::kModeMultiUser : protocol::kModeSingleUser;
+  if (protocol::OperationSendsData(operation)) {
+    request.data.assign(dataBuffer.begin(), dataBuffer.begin() + request.dataLength);
+  }
+  request.key = KeyToSend(operation, keyBuffer);
+
+  protocol::Answer answer;
+  for (;;) {
+    request.processId = MultiUser ? ProcessId : 0;
+    if (!channel::Exchange(connection, request, &answer)) {
+      Disconnect();
+      if (connectedNow) return kStatusInactive;
+      const int16_t status = Connect();
+      if (status != kStatusOk) return status;
+      connectedNow = true;
+      continue;
+    }
+    if (answer.busy && MultiUser) {
+      std::this_thread::sleep_for(kBusyWait);
+      continue;
+    }
+    break;
+  }
+  if (MultiUser && ProcessId == 0) ProcessId = answer.processId;
+
+  positionBlock = answer.positionBlock;
+  std::copy_n(answer.data.begin(), std::min(answer.data.size(), dataBuffer.size()),
+              dataBuffer.begin());
+  std::copy_n(answer.key.begin(), std::min(answer.key.size(), keyBuffer.size()),
+              keyBuffer.begin());
+  dataLength = answer.dataLength;
+  return answer.status;
+}
+
+namespace {
+
+constexpr int kShortTextWidth = 18;   // statuses 80 to 93
+constexpr int kLongTextWidth = 26;    // the others
+
+constexpr const char* kTexts1To57[] = {
+    "Invalid Operation", "I/O Error", "No Open", "Key Not Found", "Duplicates Error",
+    "Invalid Key Number", "Different Key Number", "Invalid Positioning", "End Of File",
+    "Modifiable Error", "Invalid File Name", "File Not Found", "Extension Error",
+    "Pre-Open Error", "Pre-Image Error", "Expansion Error", "Close Error", "Disk Full",
+    "Unrecoverable Error", "Record Manager Inactive", "Key Buffer Error", "Record Buffer",
+    "Position Block", "Page Size", "Create I/O Error", "Number Of Keys", "Key Position",
+    "Record Length", "Key Length", "Not A Record Manager File", "Extend Error",
+    "Extend I/O Error", "Null Value 33", "Extend Name", "Directory Error",
+    "Transaction Error", "Begin Transaction", "Transaction Control File", "End/Abort Error",
+    "Transaction Max Files", "Transaction Open/Close", "Incomplete Accel Access",
+    "Invalid Data Rec Address", "Null Key Path", "Inconsistant Key Flags", "Access Denied",
+    "Maximum Open Files", "Invalid Alt Seq Definition", "Key Type Error", "Owner Already Set",
+    "Invalid Owner", "Error Writing Cache", "Invalid Interface", "Variable Page Error",
+    "Null Value 55", "Incomplete Index", "Expanded Memory Error"};
+constexpr const char* kTexts80To93[] = {
+    "Conflict", "Lock Error", "Lost Position", "Read Outside Trans", "Record In Use",
+    "File In Use", "File Full", "Handle Full", "Mode Error", "Name Error", "Device Full",
+    "Server Error", "Transaction Full", "Incomp Lock Type"};
+constexpr const char* kUnknownText = "Unknown Status";
+
+static_assert(std::size(kTexts1To57) == 57);
+static_assert(std::size(kTexts80To93) == 14);
+
+// Padded copies, made once.
+struct PaddedTexts {
+  char low[57][kLongTextWidth + 1];
+  char high[14][kShortTextWidth + 1];
+  char unknown[kLongTextWidth + 1];
+};
+
+void Pad(char* out, const char* text, int width) {
+  std::memset(out, ' ', size_t(width));
+  std::memcpy(out, text, std::min<size_t>(std::strlen(text), size_t(width)));
+  out[width] = '\0';
+}
+
+const PaddedTexts& Texts() {
+  static const PaddedTexts texts = [] {
+    PaddedTexts t;
+    for (int i = 0; i < 57; ++i) Pad(t.low[i], kTexts1To57[i], kLongTextWidth);
+    for (int i = 0; i < 14; ++i) Pad(t.high[i], kTexts80To93[i], kShortTextWidth);
+    Pad(t.unknown, kUnknownText, kLongTextWidth);
+    return t;
+  }();
+  return texts;
+}
+
+}  // namespace
+
+const char* StatusText(int status) {
+  const PaddedTexts& texts = Texts();
+  if (status >= 1 && status <= 57) return texts.low[status - 1];
+  if (status >= 80 && status <= 93) return texts.high[status - 80];
+  return texts.unknown;
+}
+
+}  // namespace rmcall

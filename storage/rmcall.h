@@ -1,0 +1,67 @@
+// The program's single gateway to the record manager: CallRecordManager carries one
+// request to the record manager server and returns its status. The server is found at
+// its socket (see recmgr/channel.h); when none answers there, the call answers 20
+// ("Record Manager Inactive") and touches none of the caller's buffers.
+//
+// One connection per process, opened by the first call and kept. A connection that
+// breaks is opened again once, at the next call; positions of files opened over the old
+// one are gone then and answer 3. The first call also settles whether the record manager
+// runs multi-user; multi-user requests carry the ProcessId the first of them obtained,
+// and a busy answer is sent again after a short wait, as often as it takes.
+#ifndef EXAMPREP_STORAGE_RMCALL_H_
+#define EXAMPREP_STORAGE_RMCALL_H_
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace rmcall {
+
+constexpr int kPositionBlockSize = 128;
+// Opaque to the program: all zero before the open, then handed unchanged to every call
+// on that file.
+using PositionBlock = std::array<uint8_t, kPositionBlockSize>;
+
+// Operation codes.
+constexpr int16_t kOpen = 0;
+constexpr int16_t kClose = 1;
+constexpr int16_t kInsert = 2;
+constexpr int16_t kUpdate = 3;
+constexpr int16_t kGetEqual = 5;
+constexpr int16_t kGetNext = 6;
+constexpr int16_t kGetGreaterOrEqual = 9;
+constexpr int16_t kGetLessOrEqual = 11;
+constexpr int16_t kCreate = 14;
+constexpr int16_t kStop = 25;
+
+// The statuses the program tests; every other non-zero status is a failure.
+constexpr int16_t kStatusOk = 0;
+constexpr int16_t kStatusEndOfFile = 9;
+constexpr int16_t kStatusFileNotFound = 12;
+constexpr int16_t kStatusInactive = 20;
+
+// Sends one request. dataLength is in and out: the bytes offered in dataBuffer, and on
+// return the length the record manager reports (a read: the record's length). For open,
+// close and create the key buffer holds the file name followed by a zero byte; a
+// relative name is made absolute against the current directory. Only the low byte of
+// keyNumber is sent. Nothing beyond either span is ever read or written.
+int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
+                          std::span<uint8_t> dataBuffer, uint16_t& dataLength,
+                          std::span<uint8_t> keyBuffer, int16_t keyNumber);
+
+extern uint16_t ProcessId;       // 0 until the first multi-user request obtained one
+extern bool MultiUser;           // the record manager runs multi-user
+extern bool MultiUserChecked;    // MultiUser is settled
+
+// The text shown for a status, blank-padded: 26 characters for 1 to 57 and for statuses
+// without an entry ("Unknown Status"), 18 characters for 80 to 93.
+const char* StatusText(int status);
+
+// The operating system's major version, which the multi-user test reads (below 3 the
+// record manager is taken as single-user and the test is made again at the next call).
+// Tests replace it.
+extern int (*OsMajorVersion)();
+
+}  // namespace rmcall
+
+#endif  // EXAMPREP_STORAGE_RMCALL_H_

@@ -1,0 +1,604 @@
+// Tests of the record manager call against a real recmgr server: every operation the
+// program uses, the statuses it can answer, the call's own rules (buffers, data length,
+// multi-user and busy handling, reconnecting) and the status texts.
+#include "storage/rmcall.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "recmgr/channel.h"
+#include "recmgr/protocol.h"
+#include "recmgr/testing.h"
+
+namespace {
+
+using rmcall::CallRecordManager;
+using rmcall::PositionBlock;
+
+// A file specification in the layout create takes: one key part after the file part.
+struct Spec {
+  uint16_t recordLength = 4;
+  uint16_t pageSize = 2048;
+  uint16_t keys = 1;
+  uint16_t fileFlags = 1;
+  uint16_t keyPosition = 1;
+  uint16_t keyLength = 2;
+  uint16_t keyFlags = 0x100;
+  uint8_t keyType = 1;
+};
+
+std::vector<uint8_t> SpecBytes(const Spec& s) {
+  std::vector<uint8_t> b(32, 0);
+  auto put = [&](size_t at, uint16_t v) { protocol::StoreU16(&b[at], v); };
+  put(0, s.recordLength);
+  put(2, s.pageSize);
+  put(4, s.keys);
+  put(10, s.fileFlags);
+  put(16, s.keyPosition);
+  put(18, s.keyLength);
+  put(20, s.keyFlags);
+  b[26] = s.keyType;
+  return b;
+}
+
+std::vector<uint8_t> NameKey(const std::string& name) {
+  std::vector<uint8_t> key(name.begin(), name.end());
+  key.push_back(0);
+  return key;
+}
+
+// A 4-byte record: a 2-byte key and a 2-byte count, as the missed-questions file keeps.
+std::vector<uint8_t> Record(int16_t key, int16_t count) {
+  std::vector<uint8_t> r(4);
+  protocol::StoreU16(&r[0], uint16_t(key));
+  protocol::StoreU16(&r[2], uint16_t(count));
+  return r;
+}
+
+std::vector<uint8_t> KeyBytes(int16_t key) {
+  std::vector<uint8_t> k(2);
+  protocol::StoreU16(k.data(), uint16_t(key));
+  return k;
+}
+
+int16_t KeyOf(const std::vector<uint8_t>& bytes) { return int16_t(protocol::LoadU16(bytes.data())); }
+
+int (*const systemVersion)() = rmcall::OsMajorVersion;
+
+// Each test starts as a fresh process would, also when all run in one process.
+void ResetCallState() {
+  rmcall::ProcessId = 0;
+  rmcall::MultiUser = false;
+  rmcall::MultiUserChecked = false;
+  rmcall::OsMajorVersion = systemVersion;
+}
+
+class RecordManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetCallState();
+    ASSERT_TRUE(recmgrtest::StartServer(ServerArgs()).ok()) << recmgrtest::ServerLog();
+  }
+  void TearDown() override { recmgrtest::StopServer(); }
+  virtual std::vector<std::string> ServerArgs() { return {}; }
+
+  std::string Path(const std::string& name) { return recmgrtest::Directory() + "/" + name; }
+
+  int16_t Create(const std::string& path, const Spec& spec = Spec()) {
+    PositionBlock pos{};
+    std::vector<uint8_t> data = SpecBytes(spec);
+    uint16_t length = uint16_t(data.size());
+    std::vector<uint8_t> key = NameKey(path);
+    return CallRecordManager(rmcall::kCreate, pos, data, length, key, 0);
+  }
+
+  int16_t Open(const std::string& path, PositionBlock& pos, uint16_t length = 4) {
+    std::vector<uint8_t> data(length);
+    std::vector<uint8_t> key = NameKey(path);
+    return CallRecordManager(rmcall::kOpen, pos, data, length, key, 0);
+  }
+
+  int16_t Close(PositionBlock& pos) {
+    std::vector<uint8_t> data(4), key(1);
+    uint16_t length = 0;
+    return CallRecordManager(rmcall::kClose, pos, data, length, key, 0);
+  }
+
+  int16_t Write(int16_t op, PositionBlock& pos, std::vector<uint8_t> record) {
+    uint16_t length = uint16_t(record.size());
+    std::vector<uint8_t> key(2);
+    return CallRecordManager(op, pos, record, length, key, 0);
+  }
+
+  // A read; *found gets the record's key from the key buffer, *record what came back.
+  int16_t Read(int16_t op, PositionBlock& pos, int16_t key, int16_t* found = nullptr,
+               std::vector<uint8_t>* record = nullptr, uint16_t capacity = 4) {
+    std::vector<uint8_t> data(capacity, 0xEE);
+    std::vector<uint8_t> keyBuffer = KeyBytes(key);
+    uint16_t length = capacity;
+    const int16_t status = CallRecordManager(op, pos, data, length, keyBuffer, 0);
+    if (found != nullptr) *found = KeyOf(keyBuffer);
+    if (record != nullptr) record->assign(data.begin(), data.begin() + std::min<size_t>(length, capacity));
+    return status;
+  }
+
+  // A created and opened missed-questions-like file holding these keys (count = key % 100).
+  void MakeFile(PositionBlock& pos, std::initializer_list<int16_t> keys) {
+    ASSERT_EQ(Create(Path("Missed.000")), 0);
+    ASSERT_EQ(Open(Path("Missed.000"), pos), 0);
+    for (int16_t k : keys) ASSERT_EQ(Write(rmcall::kInsert, pos, Record(k, int16_t(k % 100))), 0) << k;
+  }
+};
+
+TEST_F(RecordManagerTest, ReadsFindRecordsInKeyOrderWithNegativeAndPositiveKeys) {
+  PositionBlock pos{};
+  MakeFile(pos, {3006, -5, 7, -300, 0});
+  struct Case {
+    int16_t op, key, status, found;
+  } cases[] = {
+      {rmcall::kGetEqual, 7, 0, 7},
+      {rmcall::kGetEqual, -300, 0, -300},
+      {rmcall::kGetEqual, 8, 4, 8},
+      {rmcall::kGetGreaterOrEqual, 1, 0, 7},
+      {rmcall::kGetGreaterOrEqual, -6, 0, -5},
+      {rmcall::kGetGreaterOrEqual, 3007, 9, 3007},
+      {rmcall::kGetLessOrEqual, 1, 0, 0},
+      {rmcall::kGetLessOrEqual, -6, 0, -300},
+      {rmcall::kGetLessOrEqual, 32767, 0, 3006},
+      {rmcall::kGetLessOrEqual, -301, 9, -301},
+  };
+  for (const Case& c : cases) {
+    int16_t found = 0;
+    std::vector<uint8_t> record;
+    EXPECT_EQ(Read(c.op, pos, c.key, &found, &record), c.status) << c.op << " " << c.key;
+    EXPECT_EQ(found, c.found) << c.op << " " << c.key;
+    if (c.status == 0) {
+      EXPECT_EQ(record, Record(c.found, int16_t(c.found % 100)));
+    }
+  }
+
+  // Next walks on from where the last read stood, to the end of the file.
+  std::vector<int16_t> walked;
+  int16_t found = 0;
+  ASSERT_EQ(Read(rmcall::kGetGreaterOrEqual, pos, -32768, &found), 0);
+  walked.push_back(found);
+  while (Read(rmcall::kGetNext, pos, 0, &found) == 0) walked.push_back(found);
+  EXPECT_EQ(walked, (std::vector<int16_t>{-300, -5, 0, 7, 3006}));
+  EXPECT_EQ(Read(rmcall::kGetNext, pos, 0), rmcall::kStatusEndOfFile);
+  EXPECT_EQ(Close(pos), 0);
+}
+
+TEST_F(RecordManagerTest, FailedReadsLeaveTheBufferAndMoveThePositionAsDocumented) {
+  PositionBlock pos{};
+  MakeFile(pos, {3, 10});
+  // Not found: the data buffer keeps what it held.
+  std::vector<uint8_t> data(4, 0x55);
+  std::vector<uint8_t> key = KeyBytes(4);
+  uint16_t length = 4;
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 4);
+  EXPECT_EQ(data, std::vector<uint8_t>(4, 0x55));
+  EXPECT_EQ(length, 4);
+  // No position after a failed get-equal; before the first record after a failed
+  // less-or-equal, so that next finds the first one.
+  EXPECT_EQ(Read(rmcall::kGetNext, pos, 0), 8);
+  int16_t found = 0;
+  EXPECT_EQ(Read(rmcall::kGetLessOrEqual, pos, 1), 9);
+  EXPECT_EQ(Read(rmcall::kGetNext, pos, 0, &found), 0);
+  EXPECT_EQ(found, 3);
+  // The empty-file and only-a-larger-key cases of the missed pool's "find near".
+  PositionBlock empty{};
+  ASSERT_EQ(Create(Path("Empty.000")), 0);
+  ASSERT_EQ(Open(Path("Empty.000"), empty), 0);
+  EXPECT_EQ(Read(rmcall::kGetLessOrEqual, empty, 1), 9);
+  EXPECT_EQ(Read(rmcall::kGetGreaterOrEqual, empty, 1), 9);
+  EXPECT_EQ(Read(rmcall::kGetNext, empty, 0), 9);
+}
+
+TEST_F(RecordManagerTest, FourByteKeyAtAnyPositionInsideTheRecord) {
+  Spec spec;
+  spec.recordLength = 12;
+  spec.keyPosition = 5;
+  spec.keyLength = 4;
+  spec.fileFlags = 0;
+  ASSERT_EQ(Create(Path("wide"), spec), 0);
+  PositionBlock pos{};
+  ASSERT_EQ(Open(Path("wide"), pos, 12), 0);
+  for (int32_t k : {70000, -70000, 1, -1}) {
+    std::vector<uint8_t> r(12, uint8_t(k & 0x7f));
+    protocol::StoreU32(&r[4], uint32_t(k));
+    ASSERT_EQ(Write(rmcall::kInsert, pos, r), 0) << k;
+  }
+  std::vector<int32_t> walked;
+  std::vector<uint8_t> data(12);
+  std::vector<uint8_t> key(4);
+  protocol::StoreU32(key.data(), uint32_t(INT32_MIN));
+  uint16_t length = 12;
+  int16_t op = rmcall::kGetGreaterOrEqual;
+  while (CallRecordManager(op, pos, data, length, key, 0) == 0) {
+    EXPECT_EQ(length, 12);
+    EXPECT_EQ(protocol::LoadU32(key.data()), protocol::LoadU32(&data[4]));
+    walked.push_back(int32_t(protocol::LoadU32(key.data())));
+    op = rmcall::kGetNext;
+  }
+  EXPECT_EQ(walked, (std::vector<int32_t>{-70000, -1, 1, 70000}));
+}
+
+TEST_F(RecordManagerTest, InsertOfAnExistingKeyIsRefusedAndChangesNothing) {
+  PositionBlock pos{};
+  MakeFile(pos, {42});
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(42, 99)), 5);
+  std::vector<uint8_t> record;
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 42, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(42, 42));
+}
+
+TEST_F(RecordManagerTest, UpdateNeedsACurrentRecordAndKeepsItsKey) {
+  PositionBlock pos{};
+  MakeFile(pos, {1, 2});
+  ASSERT_EQ(Close(pos), 0);
+  ASSERT_EQ(Open(Path("Missed.000"), pos), 0);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(1, 5)), 8);  // nothing read since the open
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 1), 0);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(2, 5)), 10);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(1, 5)), 0);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(1, 6)), 0);  // still current after an update
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 9), 4);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(1, 7)), 8);   // a failed read loses it
+  std::vector<uint8_t> record;
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 1, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(1, 6));
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 2, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(2, 2));
+}
+
+TEST_F(RecordManagerTest, PositionBlocksThatNameNoOpenFileAnswer3) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  PositionBlock zero{};
+  PositionBlock forged = pos;
+  forged[9] ^= 0x01;  // the same handle with a guessed nonce
+  PositionBlock otherHandle = pos;
+  otherHandle[4] ^= 0x02;
+  for (PositionBlock* block : {&zero, &forged, &otherHandle}) {
+    EXPECT_EQ(Read(rmcall::kGetEqual, *block, 1), 3);
+    EXPECT_EQ(Write(rmcall::kInsert, *block, Record(5, 5)), 3);
+    EXPECT_EQ(Close(*block), 3);
+  }
+  PositionBlock stale = pos;
+  ASSERT_EQ(Close(pos), 0);
+  EXPECT_EQ(Read(rmcall::kGetEqual, stale, 1), 3);
+  EXPECT_EQ(Close(stale), 3);
+
+  // A position belongs to the process that opened the file.
+  PositionBlock reopened{};
+  ASSERT_EQ(Open(Path("Missed.000"), reopened), 0);
+  const pid_t child = fork();
+  if (child == 0) _exit(Read(rmcall::kGetEqual, reopened, 1));
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(Read(rmcall::kGetEqual, reopened, 1), 0);
+}
+
+TEST_F(RecordManagerTest, FilesThatAreNotOursAreRefusedAndLeftAlone) {
+  const std::string text = Path("notes.txt");
+  std::ofstream(text) << "not a record manager file, long enough to hold a whole header? "
+                         "It needs a hundred bytes at least, so here are some more words.\n";
+  const std::string empty = Path("empty");
+  std::ofstream(empty).flush();
+  const std::string foreign = Path("foreign.db");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE rec(k INTEGER PRIMARY KEY, v BLOB)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  mkdir(Path("dir").c_str(), 0700);
+
+  for (const std::string& path : {text, empty, foreign, Path("dir")}) {
+    struct stat before {};
+    stat(path.c_str(), &before);
+    PositionBlock pos{};
+    EXPECT_EQ(Open(path, pos), 30) << path;
+    EXPECT_EQ(Create(path), 30) << path;
+    struct stat after {};
+    stat(path.c_str(), &after);
+    EXPECT_EQ(before.st_size, after.st_size) << path;
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec) << path;
+  }
+}
+
+TEST_F(RecordManagerTest, OpenOfAMissingFileAnswers12AndRelativeNamesAreMadeAbsolute) {
+  PositionBlock pos{};
+  EXPECT_EQ(Open(Path("Question.000"), pos), rmcall::kStatusFileNotFound);
+  EXPECT_EQ(Open(Path("no-such-dir/Question.000"), pos), rmcall::kStatusFileNotFound);
+  EXPECT_EQ(pos, PositionBlock{});
+
+  // The call resolves a relative name against its own current directory.
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(recmgrtest::Directory().c_str()), 0);
+  EXPECT_EQ(Create("Question.000"), 0);
+  EXPECT_EQ(Open("Question.000", pos), 0);
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_EQ(access(Path("Question.000").c_str(), F_OK), 0);
+
+  // The server itself resolves nothing: a relative or empty name is refused.
+  int fd = -1;
+  protocol::Greeting greeting;
+  ASSERT_EQ(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &greeting),
+            channel::ConnectResult::kConnected);
+  for (const char* name : {"Question.000", "", "./x"}) {
+    for (int16_t op : {protocol::kOpOpen, protocol::kOpCreate}) {
+      protocol::Request request;
+      request.operation = op;
+      request.key = NameKey(name);
+      if (op == protocol::kOpCreate) {
+        request.data = SpecBytes(Spec());
+        request.dataLength = uint16_t(request.data.size());
+      }
+      protocol::Answer answer;
+      ASSERT_TRUE(channel::Exchange(fd, request, &answer));
+      EXPECT_EQ(answer.status, 11) << name << " " << op;
+    }
+  }
+  close(fd);
+}
+
+TEST_F(RecordManagerTest, CreateRefusesSpecificationsItDoesNotSupport) {
+  struct Case {
+    const char* what;
+    Spec spec;
+    uint16_t length;
+    int16_t status;
+  };
+  auto with = [](auto change) {
+    Spec s;
+    change(s);
+    return s;
+  };
+  const Case cases[] = {
+      {"page size", with([](Spec& s) { s.pageSize = 100; }), 32, 24},
+      {"page size not a multiple", with([](Spec& s) { s.pageSize = 1000; }), 32, 24},
+      {"two keys", with([](Spec& s) { s.keys = 2; }), 32, 26},
+      {"no key", with([](Spec& s) { s.keys = 0; }), 32, 26},
+      {"record length", with([](Spec& s) { s.recordLength = 0; }), 32, 28},
+      {"key length 3", with([](Spec& s) { s.keyLength = 3; }), 32, 29},
+      {"key length 8", with([](Spec& s) { s.keyLength = 8; }), 32, 29},
+      {"key position 0", with([](Spec& s) { s.keyPosition = 0; }), 32, 27},
+      {"key past the record", with([](Spec& s) { s.keyPosition = 4; }), 32, 27},
+      {"duplicates", with([](Spec& s) { s.keyFlags = 0x101; }), 32, 49},
+      {"modifiable", with([](Spec& s) { s.keyFlags = 0x102; }), 32, 49},
+      {"no extended type", with([](Spec& s) { s.keyFlags = 0; }), 32, 49},
+      {"string key", with([](Spec& s) { s.keyType = 0; }), 32, 49},
+      {"specification cut short", Spec(), 20, 22},
+  };
+  for (const Case& c : cases) {
+    PositionBlock pos{};
+    std::vector<uint8_t> data = SpecBytes(c.spec);
+    uint16_t length = c.length;
+    std::vector<uint8_t> key = NameKey(Path("refused"));
+    EXPECT_EQ(CallRecordManager(rmcall::kCreate, pos, data, length, key, 0), c.status) << c.what;
+    EXPECT_NE(access(Path("refused").c_str(), F_OK), 0) << c.what;
+  }
+}
+
+TEST_F(RecordManagerTest, CreateOverAnOpenFileAnswers85AndOverAClosedOneEmptiesIt) {
+  PositionBlock pos{};
+  MakeFile(pos, {1, 2});
+  EXPECT_EQ(Create(Path("Missed.000")), 85);
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 2), 0);
+  ASSERT_EQ(Close(pos), 0);
+  EXPECT_EQ(Create(Path("Missed.000")), 0);
+  ASSERT_EQ(Open(Path("Missed.000"), pos), 0);
+  EXPECT_EQ(Read(rmcall::kGetGreaterOrEqual, pos, -32768), 9);
+
+  // A client that goes away has its files closed, so they can be replaced.
+  const pid_t child = fork();
+  if (child == 0) {
+    PositionBlock own{};
+    _exit(Open(Path("Missed.000"), own) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(Close(pos), 0);
+  EXPECT_EQ(Create(Path("Missed.000")), 0);
+}
+
+TEST_F(RecordManagerTest, DataLengthAndBufferSizesAreKeptTo) {
+  Spec spec;
+  spec.fileFlags = 1;  // records may be longer than the 4-byte fixed part
+  ASSERT_EQ(Create(Path("var"), spec), 0);
+  PositionBlock pos{};
+  ASSERT_EQ(Open(Path("var"), pos), 0);
+  std::vector<uint8_t> longRecord = Record(2, 0);
+  longRecord.insert(longRecord.end(), {'a', 'b', 'c', 'd', 'e', 'f'});
+  ASSERT_EQ(Write(rmcall::kInsert, pos, Record(1, 0)), 0);
+  ASSERT_EQ(Write(rmcall::kInsert, pos, longRecord), 0);
+  EXPECT_EQ(Write(rmcall::kInsert, pos, {1, 0, 0}), 22);  // shorter than the record length
+
+  // The data length after a read is the record's length, whatever was offered.
+  std::vector<uint8_t> data(100);
+  std::vector<uint8_t> key = KeyBytes(2);
+  uint16_t length = 100;
+  ASSERT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 0);
+  EXPECT_EQ(length, 10);
+  EXPECT_TRUE(std::equal(longRecord.begin(), longRecord.end(), data.begin()));
+  key = KeyBytes(1);
+  ASSERT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 0);
+  EXPECT_EQ(length, 4);
+  // ... and it is what the next call offers: 4 bytes do not hold the long record.
+  key = KeyBytes(2);
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 22);
+
+  // A data length larger than the buffer offers only the buffer.
+  std::vector<uint8_t> guarded(8, 0xAA);
+  length = 1000;
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, std::span(guarded).first(4), length, key, 0), 22);
+  EXPECT_EQ(guarded, std::vector<uint8_t>(8, 0xAA));
+
+  // Only as much of the key as the key buffer holds is written back.
+  std::vector<uint8_t> keyGuard = {0x11, 0x22, 0x33};
+  length = 100;
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 1), 0);
+  ASSERT_EQ(CallRecordManager(rmcall::kGetNext, pos, data, length, std::span(keyGuard).first(1), 0), 0);
+  EXPECT_EQ(keyGuard, (std::vector<uint8_t>{0x02, 0x22, 0x33}));
+  // A read by key with a key buffer shorter than the key.
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, std::span(keyGuard).first(1), 0), 21);
+
+  // A fixed-length file takes records of exactly its length.
+  PositionBlock fixed{};
+  Spec fixedSpec;
+  fixedSpec.fileFlags = 0;
+  ASSERT_EQ(Create(Path("fixed"), fixedSpec), 0);
+  ASSERT_EQ(Open(Path("fixed"), fixed), 0);
+  EXPECT_EQ(Write(rmcall::kInsert, fixed, longRecord), 22);
+  EXPECT_EQ(Write(rmcall::kInsert, fixed, Record(1, 1)), 0);
+}
+
+TEST_F(RecordManagerTest, OtherOperationsAndKeyNumbersAreRefused) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  std::vector<uint8_t> data(4);
+  std::vector<uint8_t> key = KeyBytes(1);
+  for (int16_t op : {4, 7, 8, 12, 13, 26, 50, -1, 105}) {
+    uint16_t length = 4;
+    EXPECT_EQ(CallRecordManager(op, pos, data, length, key, 0), 1) << op;
+  }
+  uint16_t length = 4;
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 1), 6);
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0x100), 0);  // low byte only
+}
+
+TEST_F(RecordManagerTest, ABrokenConnectionIsOpenedAgainAndOldPositionsAnswer3) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  const uint16_t firstId = rmcall::ProcessId;
+  EXPECT_NE(firstId, 0);
+  recmgrtest::KillServer();
+  ASSERT_TRUE(recmgrtest::RestartServer().ok());
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 1), 3);
+  PositionBlock again{};
+  ASSERT_EQ(Open(Path("Missed.000"), again), 0);
+  EXPECT_EQ(Read(rmcall::kGetEqual, again, 1), 0);
+
+  recmgrtest::KillServer();
+  std::vector<uint8_t> data(4, 0x77);
+  std::vector<uint8_t> key = KeyBytes(1);
+  uint16_t length = 3;
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, again, data, length, key, 0), rmcall::kStatusInactive);
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(data, std::vector<uint8_t>(4, 0x77));
+  ASSERT_TRUE(recmgrtest::RestartServer().ok());
+}
+
+TEST_F(RecordManagerTest, ADiskThatFillsUpAnswers18AndKeepsEarlierWrites) {
+  recmgrtest::StopServer();
+  ASSERT_TRUE(recmgrtest::StartServer({"--test-page-limit", "8"}).ok());
+  Spec spec;
+  spec.recordLength = 1000;
+  ASSERT_EQ(Create(Path("full"), spec), 0);
+  PositionBlock pos{};
+  ASSERT_EQ(Open(Path("full"), pos, 1000), 0);
+  int16_t status = 0;
+  int16_t written = 0;
+  while (written < 100) {
+    std::vector<uint8_t> r(1000, uint8_t(written));
+    protocol::StoreU16(r.data(), uint16_t(written));
+    status = Write(rmcall::kInsert, pos, r);
+    if (status != 0) break;
+    ++written;
+  }
+  EXPECT_EQ(status, 18);
+  EXPECT_GT(written, 0);
+  for (int16_t k = 0; k < written; ++k) EXPECT_EQ(Read(rmcall::kGetEqual, pos, k, nullptr, nullptr, 1000), 0);
+}
+
+// No server at all: the fixture is not used.
+TEST(RecordManagerAbsentTest, OpenAnswers20AndTouchesNoBuffer) {
+  ResetCallState();
+  setenv("RECMGR_SOCKET", "/nonexistent/recmgr.sock", 1);
+  PositionBlock pos;
+  pos.fill(0x5A);
+  std::vector<uint8_t> data(16, 0x33);
+  std::vector<uint8_t> key = NameKey("Question.000");
+  const std::vector<uint8_t> keyBefore = key;
+  uint16_t length = 1385;
+  EXPECT_EQ(CallRecordManager(rmcall::kOpen, pos, data, length, key, 0), rmcall::kStatusInactive);
+  EXPECT_EQ(length, 1385);
+  EXPECT_EQ(data, std::vector<uint8_t>(16, 0x33));
+  EXPECT_EQ(key, keyBefore);
+  PositionBlock expected;
+  expected.fill(0x5A);
+  EXPECT_EQ(pos, expected);
+  EXPECT_FALSE(rmcall::MultiUserChecked);
+}
+
+class BusyRecordManagerTest : public RecordManagerTest {
+ protected:
+  std::vector<std::string> ServerArgs() override { return {"--test-busy-answers", "3"}; }
+};
+
+int CountBusyAnswers(const std::string& log) {
+  int count = 0;
+  for (size_t at = log.find("answered busy"); at != std::string::npos; at = log.find("answered busy", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(BusyRecordManagerTest, BusyAnswersAreRetriedUntilTheRequestIsServed) {
+  ASSERT_EQ(Create(Path("Missed.000")), 0);
+  EXPECT_EQ(CountBusyAnswers(recmgrtest::ServerLog()), 3);
+  EXPECT_TRUE(rmcall::MultiUserChecked);
+  EXPECT_TRUE(rmcall::MultiUser);
+  EXPECT_NE(rmcall::ProcessId, 0);
+  PositionBlock pos{};
+  EXPECT_EQ(Open(Path("Missed.000"), pos), 0);
+}
+
+TEST_F(BusyRecordManagerTest, UnderAnOldSystemVersionCallsGoOutSingleUser) {
+  rmcall::OsMajorVersion = [] { return 2; };
+  ASSERT_EQ(Create(Path("Missed.000")), 0);
+  PositionBlock pos{};
+  ASSERT_EQ(Open(Path("Missed.000"), pos), 0);
+  EXPECT_FALSE(rmcall::MultiUser);
+  EXPECT_FALSE(rmcall::MultiUserChecked);
+  EXPECT_EQ(rmcall::ProcessId, 0);
+  EXPECT_EQ(CountBusyAnswers(recmgrtest::ServerLog()), 0);  // single-user requests are never busy
+
+  // The test is made again at the next call.
+  rmcall::OsMajorVersion = [] { return 6; };
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(1, 1)), 0);
+  EXPECT_TRUE(rmcall::MultiUserChecked);
+  EXPECT_TRUE(rmcall::MultiUser);
+  EXPECT_NE(rmcall::ProcessId, 0);
+  EXPECT_EQ(CountBusyAnswers(recmgrtest::ServerLog()), 3);
+}
+
+TEST(StatusTextTest, EveryStatusHasAPaddedText) {
+  EXPECT_STREQ(rmcall::StatusText(1), "Invalid Operation         ");
+  EXPECT_STREQ(rmcall::StatusText(20), "Record Manager Inactive   ");
+  EXPECT_STREQ(rmcall::StatusText(30), "Not A Record Manager File ");
+  EXPECT_STREQ(rmcall::StatusText(45), "Inconsistant Key Flags    ");
+  EXPECT_STREQ(rmcall::StatusText(57), "Expanded Memory Error     ");
+  EXPECT_STREQ(rmcall::StatusText(80), "Conflict          ");
+  EXPECT_STREQ(rmcall::StatusText(85), "File In Use       ");
+  EXPECT_STREQ(rmcall::StatusText(93), "Incomp Lock Type  ");
+  for (int status : {0, 58, 79, 94, -1, 1000}) {
+    EXPECT_STREQ(rmcall::StatusText(status), "Unknown Status            ") << status;
+  }
+  for (int status = 1; status <= 57; ++status) EXPECT_EQ(std::strlen(rmcall::StatusText(status)), 26u);
+  for (int status = 80; status <= 93; ++status) EXPECT_EQ(std::strlen(rmcall::StatusText(status)), 18u);
+}
+
+}  // namespace
