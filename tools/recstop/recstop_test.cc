@@ -1,0 +1,60 @@
+// recstop against a background record manager started with `recmgr start`, and with none.
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "recmgr/testing.h"
+
+namespace {
+
+const std::string kBin = EXAMPREP_BIN_DIR;
+
+// Runs a shell command; returns its exit code and what it wrote on stdout and stderr.
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  output->clear();
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RecstopTest, StopsABackgroundRecordManagerSilentlyTwiceInARow) {
+  char dir[] = "/tmp/recstop-test-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string socket = std::string(dir) + "/recmgr.sock";
+  setenv("RECMGR_SOCKET", socket.c_str(), 1);
+  std::string output;
+  ASSERT_EQ(RunCommand(kBin + "/recmgr start", &output), 0) << output;
+  EXPECT_NE(output.find(socket), std::string::npos) << output;
+  ASSERT_EQ(RunCommand(kBin + "/recmgr status", &output), 0) << output;
+
+  for (int run = 0; run < 2; ++run) {
+    EXPECT_EQ(RunCommand(kBin + "/recstop", &output), 0) << run;
+    EXPECT_EQ(output, "") << run;
+  }
+  EXPECT_EQ(RunCommand(kBin + "/recmgr status", &output), 1) << output;
+  EXPECT_NE(output.find("none answers"), std::string::npos) << output;
+  // The server removed its socket file on the way out.
+  EXPECT_NE(access(socket.c_str(), F_OK), 0);
+  rmdir(dir);
+}
+
+TEST(RecstopTest, StopsTheFixtureServer) {
+  ASSERT_TRUE(recmgrtest::StartServer().ok());
+  std::string output;
+  EXPECT_EQ(RunCommand(kBin + "/recstop", &output), 0);
+  EXPECT_EQ(output, "");
+  int status = 0;
+  EXPECT_EQ(waitpid(recmgrtest::ServerPid(), &status, 0), recmgrtest::ServerPid());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(recmgrtest::ServerAnswers());
+  recmgrtest::StopServer();
+}
+
+}  // namespace
