@@ -115,9 +115,16 @@ protocol::Answer Serve(Connection& c, const protocol::Request& request) {
   return answer;
 }
 
+// Answers the whole frames that have arrived, one at a time: the next is taken only
+// when the answer to the last one has gone out.
 void ProcessInput(Connection& c) {
   size_t consumed = 0;
-  while (c.out.empty() && !c.closeAfterFlush && !stopRequested) {
+  while (!c.closeAfterFlush && !c.dead && !stopRequested) {
+    if (!c.out.empty()) {
+      if (!Flush(c)) c.dead = true;
+      if (!c.out.empty()) break;
+      continue;
+    }
     std::span<const uint8_t> payload;
     size_t frameLength = 0;
     const std::span<const uint8_t> rest(c.in.data() + consumed, c.in.size() - consumed);
@@ -135,7 +142,7 @@ void ProcessInput(Connection& c) {
     Queue(c, protocol::EncodeAnswer(Serve(c, request)));
   }
   c.in.erase(c.in.begin(), c.in.begin() + long(consumed));
-  if (!Flush(c)) c.dead = true;
+  if (!c.dead && !Flush(c)) c.dead = true;
   if (c.closeAfterFlush && c.out.empty()) c.dead = true;
 }
 

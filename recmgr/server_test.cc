@@ -1,0 +1,285 @@
+// The server as its clients meet it: malformed frames, the access check by uid, where it
+// listens and what it does with a socket file that is already there.
+#include "recmgr/server.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <grp.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "recmgr/channel.h"
+#include "recmgr/protocol.h"
+#include "recmgr/testing.h"
+
+namespace {
+
+constexpr uid_t kOtherUid = 65534;
+const std::string kBin = EXAMPREP_BIN_DIR;
+
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  output->clear();
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A harmless request: get-equal on a block that names no file (answers 3).
+std::vector<uint8_t> GoodFrame() {
+  protocol::Request request;
+  request.operation = protocol::kOpGetEqual;
+  request.dataLength = 4;
+  request.key = {1, 0};
+  return protocol::EncodeRequest(request);
+}
+
+int Connected() {
+  int fd = -1;
+  protocol::Greeting greeting;
+  EXPECT_EQ(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &greeting),
+            channel::ConnectResult::kConnected);
+  return fd;
+}
+
+// Reads what the server sends until it closes or waitMs pass with nothing new.
+struct Received {
+  int answers = 0;
+  bool closed = false;
+};
+
+Received Drain(int fd, int waitMs) {
+  Received received;
+  std::vector<uint8_t> bytes;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs) <= 0) break;
+    uint8_t chunk[4096];
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n <= 0) {
+      received.closed = true;
+      break;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  std::span<const uint8_t> rest(bytes);
+  std::span<const uint8_t> payload;
+  size_t length = 0;
+  protocol::Answer answer;
+  while (protocol::SplitFrame(rest, &payload, &length) == protocol::FrameResult::kFrame) {
+    if (protocol::DecodeAnswer(payload, &answer)) ++received.answers;
+    rest = rest.subspan(length);
+  }
+  return received;
+}
+
+// Another client is served as usual.
+void ExpectServed() {
+  const int fd = Connected();
+  protocol::Request request;
+  request.operation = protocol::kOpGetEqual;
+  request.key = {1, 0};
+  protocol::Answer answer;
+  EXPECT_TRUE(channel::Exchange(fd, request, &answer));
+  EXPECT_EQ(answer.status, protocol::kStatusNoOpen);
+  close(fd);
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(recmgrtest::StartServer().ok()) << recmgrtest::ServerLog(); }
+  void TearDown() override { recmgrtest::StopServer(); }
+};
+
+TEST_F(ServerTest, MalformedFramesCloseTheirConnectionAndNobodyElseNotices) {
+  auto patched = [](size_t at, uint8_t value) {
+    std::vector<uint8_t> frame = GoodFrame();
+    frame[protocol::kFrameHeaderSize + at] = value;
+    return frame;
+  };
+  auto withLength = [](uint32_t length) {
+    std::vector<uint8_t> frame(4);
+    protocol::StoreU32(frame.data(), length);
+    frame.resize(64, 0x02);
+    return frame;
+  };
+  std::vector<uint8_t> garbageAfter = GoodFrame();
+  for (uint8_t b : {0xde, 0xad, 0xbe, 0xef, 0x01, 0x02}) garbageAfter.push_back(b);
+  std::vector<uint8_t> twoGood = GoodFrame();
+  const std::vector<uint8_t> good = GoodFrame();
+  twoGood.insert(twoGood.end(), good.begin(), good.end());
+  std::vector<uint8_t> truncated = GoodFrame();
+  truncated.resize(truncated.size() / 2);
+  std::vector<uint8_t> countsOff = GoodFrame();
+  countsOff[protocol::kFrameHeaderSize + 142] += 1;  // one more key byte than present
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool hangUp;  // the client closes its side after sending
+    int answers;
+    bool closed;
+  } cases[] = {
+      {"zero length", withLength(0), false, 0, true},
+      {"length above the maximum", withLength(protocol::kMaxFrameLength + 1), false, 0, true},
+      {"length 4 GiB", withLength(0xFFFFFFFF), false, 0, true},
+      {"unknown frame type", patched(0, 0x7F), false, 0, true},
+      {"a greeting from the client", protocol::EncodeGreeting({}), false, 0, true},
+      {"wrong interface id", patched(135, 0x00), false, 0, true},
+      {"key buffer length not 255", patched(133, 16), false, 0, true},
+      {"unknown mode", patched(137, 7), false, 0, true},
+      {"single-user with a process id", patched(138, 9), false, 0, true},
+      {"counts that do not add up", countsOff, false, 0, true},
+      {"truncated frame, then hang-up", truncated, true, 0, true},
+      {"garbage after a good frame", garbageAfter, false, 1, true},
+      {"two good frames at once", twoGood, false, 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int fd = Connected();
+    ASSERT_TRUE(channel::WriteAll(fd, c.bytes));
+    if (c.hangUp) shutdown(fd, SHUT_WR);
+    const Received received = Drain(fd, c.closed ? 5000 : 200);
+    EXPECT_EQ(received.answers, c.answers);
+    EXPECT_EQ(received.closed, c.closed);
+    close(fd);
+    ExpectServed();
+  }
+  EXPECT_NE(recmgrtest::ServerLog().find("malformed"), std::string::npos);
+}
+
+TEST_F(ServerTest, AStalledPartialFrameHoldsUpNobody) {
+  const std::vector<uint8_t> frame = GoodFrame();
+  const int stalled = Connected();
+  ASSERT_TRUE(channel::WriteAll(stalled, std::span(frame).first(20)));
+  ExpectServed();
+  ExpectServed();
+  // A client that never reads its answers holds up nobody either.
+  const int deaf = Connected();
+  std::vector<uint8_t> many;
+  for (int i = 0; i < 2000; ++i) many.insert(many.end(), frame.begin(), frame.end());
+  ASSERT_EQ(send(deaf, many.data(), many.size(), MSG_DONTWAIT) > 0, true);
+  ExpectServed();
+  // The stalled one is answered when the rest of its frame arrives.
+  ASSERT_TRUE(channel::WriteAll(stalled, std::span(frame).subspan(20)));
+  const Received received = Drain(stalled, 300);
+  EXPECT_EQ(received.answers, 1);
+  EXPECT_FALSE(received.closed);
+  close(stalled);
+  close(deaf);
+}
+
+// A process of another user, even with the socket file open to it, is refused with 46.
+TEST_F(ServerTest, AClientOfAnotherUidIsRefusedWith46) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another uid";
+  struct stat st {};
+  ASSERT_EQ(stat(recmgrtest::SocketPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Open the way to the socket, so that it is the server's check that refuses.
+  ASSERT_EQ(chmod(recmgrtest::Directory().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(recmgrtest::SocketPath().c_str(), 0666), 0);
+  std::string output;
+  const std::string command = "setpriv --reuid=" + std::to_string(kOtherUid) + " --regid=" +
+                              std::to_string(kOtherUid) + " --clear-groups " + kBin +
+                              "/recmgr status";
+  // recmgr status reports what the first frame said: a refusal is status 46.
+  EXPECT_EQ(RunCommand("RECMGR_SOCKET=" + recmgrtest::SocketPath() + " " + command, &output), 0);
+  EXPECT_NE(output.find("refuses this user"), std::string::npos) << output;
+
+  // The same from a process of ours that switched uid, with the raw first frame.
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kOtherUid, kOtherUid, kOtherUid) != 0 ||
+        setresuid(kOtherUid, kOtherUid, kOtherUid) != 0) {
+      _exit(2);
+    }
+    int fd = -1;
+    protocol::Greeting greeting;
+    _exit(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &greeting) ==
+                  channel::ConnectResult::kRefused
+              ? 0
+              : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(recmgrtest::ServerLog().find("refused a client of uid 65534"), std::string::npos);
+  ExpectServed();
+}
+
+TEST_F(ServerTest, ASecondServerOnALiveSocketIsRefusedAndOtherFilesAreNotReplaced) {
+  std::string output;
+  const std::string env = "RECMGR_SOCKET=" + recmgrtest::SocketPath() + " ";
+  EXPECT_EQ(RunCommand(env + kBin + "/recmgr start", &output), 1);
+  EXPECT_NE(output.find("runs already"), std::string::npos) << output;
+  ExpectServed();
+
+  const std::string plain = recmgrtest::Directory() + "/plain";
+  std::ofstream(plain) << "keep me";
+  EXPECT_EQ(RunCommand("RECMGR_SOCKET=" + plain + " " + kBin + "/recmgr run", &output), 1);
+  EXPECT_NE(output.find("not a socket"), std::string::npos) << output;
+  std::ifstream in(plain);
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "keep me");
+}
+
+// Where a user's server listens by default: a private directory under /tmp. Run as a
+// throw-away uid in a child process, so that no directory of a real user is touched.
+TEST(SocketPlaceTest, TheDefaultDirectoryMustBePrivate) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another uid";
+  const std::string dir = "/tmp/recmgr-" + std::to_string(kOtherUid);
+  auto asOther = [&](bool create) {
+    const pid_t child = fork();
+    if (child == 0) {
+      unsetenv("RECMGR_SOCKET");
+      unsetenv("XDG_RUNTIME_DIR");
+      if (setgroups(0, nullptr) != 0 || setresgid(kOtherUid, kOtherUid, kOtherUid) != 0 ||
+          setresuid(kOtherUid, kOtherUid, kOtherUid) != 0) {
+        _exit(2);
+      }
+      std::string path;
+      const recmgr::Status status = channel::SocketPath(create, &path);
+      _exit(status.ok() && path == dir + "/recmgr.sock" ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  auto clear = [&] {
+    unlink(dir.c_str());
+    rmdir(dir.c_str());
+  };
+  clear();
+  EXPECT_EQ(asOther(false), 1);  // a client does not create it
+  EXPECT_EQ(asOther(true), 0);
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, kOtherUid);
+  EXPECT_EQ(asOther(false), 0);
+
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  EXPECT_EQ(asOther(true), 1);  // open to others
+  ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+  ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+  EXPECT_EQ(asOther(true), 1);  // someone else's
+  clear();
+  ASSERT_EQ(symlink("/tmp", dir.c_str()), 0);
+  EXPECT_EQ(asOther(true), 1);  // not a directory of its own
+  clear();
+}
+
+}  // namespace
