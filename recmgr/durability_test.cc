@@ -1,0 +1,182 @@
+// Crash test: the server is killed with SIGKILL at random moments during a stream of
+// inserts and updates through the real call; after each restart every file must open
+// and hold every write that was answered. A write cut off by the kill may or may not
+// have happened, but nothing else.
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recmgr/protocol.h"
+#include "recmgr/testing.h"
+#include "storage/rmcall.h"
+
+namespace {
+
+using rmcall::CallRecordManager;
+using rmcall::PositionBlock;
+
+constexpr int kAnsweredWritesWanted = 1000;
+constexpr int kKillsWanted = 8;
+
+struct TestFile {
+  TestFile(std::string p, uint16_t length) : path(std::move(p)), recordLength(length) {}
+  std::string path;
+  uint16_t recordLength;
+  PositionBlock pos{};
+  std::map<int16_t, uint16_t> versions;  // key -> version of the last answered write
+};
+
+std::vector<uint8_t> Record(int16_t key, uint16_t version, uint16_t length) {
+  std::vector<uint8_t> r(length);
+  for (size_t i = 4; i < r.size(); ++i) r[i] = uint8_t(version + i);
+  protocol::StoreU16(&r[0], uint16_t(key));
+  protocol::StoreU16(&r[2], version);
+  return r;
+}
+
+std::vector<uint8_t> Spec(uint16_t recordLength) {
+  std::vector<uint8_t> s(32, 0);
+  protocol::StoreU16(&s[0], recordLength);
+  protocol::StoreU16(&s[2], 2048);
+  protocol::StoreU16(&s[4], 1);
+  protocol::StoreU16(&s[16], 1);
+  protocol::StoreU16(&s[18], 2);
+  protocol::StoreU16(&s[20], 0x100);
+  s[26] = 1;
+  return s;
+}
+
+std::vector<uint8_t> Name(const std::string& path) {
+  std::vector<uint8_t> n(path.begin(), path.end());
+  n.push_back(0);
+  return n;
+}
+
+int16_t OpenFile(TestFile& f) {
+  f.pos = PositionBlock{};
+  std::vector<uint8_t> data(f.recordLength);
+  std::vector<uint8_t> key = Name(f.path);
+  uint16_t length = f.recordLength;
+  return CallRecordManager(rmcall::kOpen, f.pos, data, length, key, 0);
+}
+
+// The record stored under key, if any (nullopt also when the call failed).
+std::optional<std::vector<uint8_t>> Lookup(TestFile& f, int16_t key, int16_t* status) {
+  std::vector<uint8_t> data(f.recordLength);
+  std::vector<uint8_t> keyBuffer(2);
+  protocol::StoreU16(keyBuffer.data(), uint16_t(key));
+  uint16_t length = f.recordLength;
+  *status = CallRecordManager(rmcall::kGetEqual, f.pos, data, length, keyBuffer, 0);
+  if (*status != 0) return std::nullopt;
+  return data;
+}
+
+TEST(DurabilityTest, AnsweredWritesSurviveKillsAtRandomMoments) {
+  ASSERT_TRUE(recmgrtest::StartServer().ok());
+  std::vector<TestFile> files = {{recmgrtest::Directory() + "/Missed.000", 4},
+                                 {recmgrtest::Directory() + "/Question.000", 1385}};
+  for (TestFile& f : files) {
+    PositionBlock pos{};
+    std::vector<uint8_t> spec = Spec(f.recordLength);
+    std::vector<uint8_t> key = Name(f.path);
+    uint16_t length = 32;
+    ASSERT_EQ(CallRecordManager(rmcall::kCreate, pos, spec, length, key, 0), 0);
+    ASSERT_EQ(OpenFile(f), 0);
+  }
+
+  std::mt19937 random(20240601);
+  int answered = 0;
+  int found = 0;
+  int kills = 0;
+  while (answered < kAnsweredWritesWanted || kills < kKillsWanted) {
+    // Arm a kill a few milliseconds ahead, then write until the server is gone.
+    const pid_t victim = recmgrtest::ServerPid();
+    const int delayUs = std::uniform_int_distribution<int>(500, 40000)(random);
+    std::thread killer([victim, delayUs] {
+      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+      kill(victim, SIGKILL);
+    });
+    std::vector<std::pair<TestFile*, int16_t>> writtenThisRound;
+    struct InDoubt {
+      TestFile* file;
+      int16_t key;
+      uint16_t version;
+    };
+    std::optional<InDoubt> inDoubt;
+    for (;;) {
+      TestFile& f = files[std::uniform_int_distribution<size_t>(0, files.size() - 1)(random)];
+      const int16_t key = int16_t(std::uniform_int_distribution<int>(-2000, 2000)(random));
+      const bool exists = f.versions.count(key) != 0;
+      const uint16_t version = exists ? uint16_t(f.versions[key] + 1) : 1;
+      int16_t status = 0;
+      if (exists) {
+        // An update follows the read that made the record current.
+        Lookup(f, key, &status);
+        if (status != 0) break;
+      }
+      std::vector<uint8_t> record = Record(key, version, f.recordLength);
+      std::vector<uint8_t> keyBuffer(2);
+      uint16_t length = f.recordLength;
+      status = CallRecordManager(exists ? rmcall::kUpdate : rmcall::kInsert, f.pos, record, length,
+                                 keyBuffer, 0);
+      if (status != 0) {
+        ASSERT_EQ(status, rmcall::kStatusInactive);
+        inDoubt = InDoubt{&f, key, version};
+        break;
+      }
+      f.versions[key] = version;
+      writtenThisRound.emplace_back(&f, key);
+      ++answered;
+    }
+    killer.join();
+    recmgrtest::KillServer();
+    ++kills;
+    ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
+
+    for (TestFile& f : files) ASSERT_EQ(OpenFile(f), 0) << f.path;
+    if (inDoubt) {
+      int16_t status = 0;
+      const auto stored = Lookup(*inDoubt->file, inDoubt->key, &status);
+      const uint16_t length = inDoubt->file->recordLength;
+      if (stored && *stored == Record(inDoubt->key, inDoubt->version, length)) {
+        inDoubt->file->versions[inDoubt->key] = inDoubt->version;  // it made it to disk
+      } else if (inDoubt->version == 1) {
+        EXPECT_EQ(status, 4) << "an unanswered insert left something else behind";
+      } else {
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(*stored, Record(inDoubt->key, uint16_t(inDoubt->version - 1), length));
+      }
+    }
+    for (const auto& [file, key] : writtenThisRound) {
+      int16_t status = 0;
+      const auto stored = Lookup(*file, key, &status);
+      if (stored && *stored == Record(key, file->versions[key], file->recordLength)) ++found;
+    }
+    ASSERT_EQ(found, answered) << "after kill " << kills;
+  }
+
+  // Every record of both files, once more after the last restart.
+  int records = 0;
+  for (TestFile& f : files) {
+    for (const auto& [key, version] : f.versions) {
+      int16_t status = 0;
+      const auto stored = Lookup(f, key, &status);
+      ASSERT_TRUE(stored.has_value()) << key;
+      EXPECT_EQ(*stored, Record(key, version, f.recordLength));
+      ++records;
+    }
+  }
+  std::printf("answered writes: %d, answered writes found after restarts: %d, kills: %d, records: %d\n",
+              answered, found, kills, records);
+  EXPECT_EQ(found, answered);
+  recmgrtest::StopServer();
+}
+
+}  // namespace
