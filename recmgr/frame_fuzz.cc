@@ -1,0 +1,49 @@
+// libFuzzer target for the server's frame decoder: the input is a byte stream as a
+// client could send it. Every frame the splitter takes must lie inside the input, and
+// every payload a decoder accepts must encode back to exactly the same bytes.
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "recmgr/protocol.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+void CheckRoundTrip(std::span<const uint8_t> frame, const std::vector<uint8_t>& encoded) {
+  Check(encoded.size() == frame.size() && std::memcmp(encoded.data(), frame.data(), frame.size()) == 0);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::span<const uint8_t> rest(data, size);
+  for (;;) {
+    std::span<const uint8_t> payload;
+    size_t frameLength = 0;
+    if (protocol::SplitFrame(rest, &payload, &frameLength) != protocol::FrameResult::kFrame) break;
+    Check(frameLength <= rest.size() && payload.size() + protocol::kFrameHeaderSize == frameLength);
+    Check(payload.data() == rest.data() + protocol::kFrameHeaderSize);
+    const std::span<const uint8_t> frame = rest.first(frameLength);
+
+    protocol::Request request;
+    if (protocol::DecodeRequest(payload, &request)) {
+      Check(request.data.size() <= request.dataLength);
+      Check(request.key.size() <= protocol::kMaxKeyBytes);
+      CheckRoundTrip(frame, protocol::EncodeRequest(request));
+    }
+    protocol::Answer answer;
+    if (protocol::DecodeAnswer(payload, &answer)) {
+      CheckRoundTrip(frame, protocol::EncodeAnswer(answer));
+    }
+    protocol::Greeting greeting;
+    if (protocol::DecodeGreeting(payload, &greeting)) {
+      CheckRoundTrip(frame, protocol::EncodeGreeting(greeting));
+    }
+    rest = rest.subspan(frameLength);
+  }
+  return 0;
+}
