@@ -89,7 +89,7 @@ void Queue(Connection& c, const std::vector<uint8_t>& frame) {
   c.out.insert(c.out.end(), frame.begin(), frame.end());
 }
 
-protocol::Answer Serve(Connection& c, const protocol::Request& request) {
+protocol::Answer Respond(Connection& c, const protocol::Request& request) {
   protocol::Answer answer;
   answer.positionBlock = request.positionBlock;
   answer.dataLength = request.dataLength;
@@ -139,7 +139,7 @@ void ProcessInput(Connection& c) {
       break;
     }
     consumed += frameLength;
-    Queue(c, protocol::EncodeAnswer(Serve(c, request)));
+    Queue(c, protocol::EncodeAnswer(Respond(c, request)));
   }
   c.in.erase(c.in.begin(), c.in.begin() + long(consumed));
   if (!c.dead && !Flush(c)) c.dead = true;

@@ -401,11 +401,15 @@ TEST_F(RecordManagerTest, CreateOverAnOpenFileAnswers85AndOverAClosedOneEmptiesI
   ASSERT_EQ(Open(Path("Missed.000"), pos), 0);
   EXPECT_EQ(Read(rmcall::kGetGreaterOrEqual, pos, -32768), 9);
 
-  // A client that goes away has its files closed, so they can be replaced.
+  // A client that goes away has its files closed, so they can be replaced. It has a
+  // process id of its own.
+  const uint16_t parentId = rmcall::ProcessId;
+  ASSERT_NE(parentId, 0);
   const pid_t child = fork();
   if (child == 0) {
     PositionBlock own{};
-    _exit(Open(Path("Missed.000"), own) == 0 ? 0 : 1);
+    const bool opened = Open(Path("Missed.000"), own) == 0;
+    _exit(opened && rmcall::ProcessId != 0 && rmcall::ProcessId != parentId ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
