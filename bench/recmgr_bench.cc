@@ -41,18 +41,18 @@ std::vector<uint8_t> Name(const std::string& path) {
 bool PrepareFile() {
   if (!recmgrtest::StartServer().ok()) return false;
   filePath = recmgrtest::Directory() + "/Question.000";
-  std::vector<uint8_t> spec(32, 0);
-  protocol::StoreU16(&spec[0], kRecordLength);
-  protocol::StoreU16(&spec[2], 2048);
-  protocol::StoreU16(&spec[4], 1);
-  protocol::StoreU16(&spec[16], 1);
-  protocol::StoreU16(&spec[18], 2);
-  protocol::StoreU16(&spec[20], 0x100);
-  spec[26] = 1;
+  std::vector<uint8_t> definition(32, 0);
+  protocol::StoreU16(&definition[0], kRecordLength);
+  protocol::StoreU16(&definition[2], 2048);
+  protocol::StoreU16(&definition[4], 1);
+  protocol::StoreU16(&definition[16], 1);
+  protocol::StoreU16(&definition[18], 2);
+  protocol::StoreU16(&definition[20], 0x100);
+  definition[26] = 1;
   std::vector<uint8_t> key = Name(filePath);
   uint16_t length = 32;
   rmcall::PositionBlock none{};
-  if (rmcall::CallRecordManager(rmcall::kCreate, none, spec, length, key, 0) != 0) return false;
+  if (rmcall::CallRecordManager(rmcall::kCreate, none, definition, length, key, 0) != 0) return false;
   std::vector<uint8_t> record(kRecordLength, 'x');
   length = kRecordLength;
   if (rmcall::CallRecordManager(rmcall::kOpen, positionBlock, record, length, key, 0) != 0) return false;

@@ -41,7 +41,7 @@ std::vector<uint8_t> Record(int16_t key, uint16_t version, uint16_t length) {
   return r;
 }
 
-std::vector<uint8_t> Spec(uint16_t recordLength) {
+std::vector<uint8_t> Definition(uint16_t recordLength) {
   std::vector<uint8_t> s(32, 0);
   protocol::StoreU16(&s[0], recordLength);
   protocol::StoreU16(&s[2], 2048);
@@ -84,10 +84,10 @@ TEST(DurabilityTest, AnsweredWritesSurviveKillsAtRandomMoments) {
                                  {recmgrtest::Directory() + "/Question.000", 1385}};
   for (TestFile& f : files) {
     PositionBlock pos{};
-    std::vector<uint8_t> spec = Spec(f.recordLength);
+    std::vector<uint8_t> definition = Definition(f.recordLength);
     std::vector<uint8_t> key = Name(f.path);
     uint16_t length = 32;
-    ASSERT_EQ(CallRecordManager(rmcall::kCreate, pos, spec, length, key, 0), 0);
+    ASSERT_EQ(CallRecordManager(rmcall::kCreate, pos, definition, length, key, 0), 0);
     ASSERT_EQ(OpenFile(f), 0);
   }
 

@@ -24,7 +24,7 @@ namespace {
 using protocol::Answer;
 using protocol::Request;
 
-struct FileSpec {
+struct FileDefinition {
   uint16_t recordLength = 0;
   uint16_t keyOffset = 0;
   uint16_t keyLength = 0;
@@ -40,7 +40,7 @@ struct OpenFile {
   sqlite3_stmt* lessOrEqual = nullptr;
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* update = nullptr;
-  FileSpec spec;
+  FileDefinition definition;
   int handles = 0;
 };
 
@@ -129,35 +129,35 @@ Kind Examine(const std::string& path) {
   return applicationId == layout::kApplicationId ? Kind::kOurs : Kind::kNotOurs;
 }
 
-// Checks a file specification; kStatusOk when this store supports it.
-int16_t ParseSpec(const std::vector<uint8_t>& bytes, FileSpec* spec) {
+// Checks a file definition; kStatusOk when this store supports it.
+int16_t ParseDefinition(const std::vector<uint8_t>& bytes, FileDefinition* definition) {
   using protocol::LoadU16;
-  if (bytes.size() < layout::kSpecFilePartSize) return protocol::kStatusRecordBuffer;
+  if (bytes.size() < layout::kDefinitionFilePartSize) return protocol::kStatusRecordBuffer;
   const uint8_t* p = bytes.data();
-  const uint16_t pageSize = LoadU16(p + layout::kSpecPageSize);
+  const uint16_t pageSize = LoadU16(p + layout::kDefinitionPageSize);
   if (pageSize < layout::kMinPageSize || pageSize > layout::kMaxPageSize ||
       pageSize % layout::kPageSizeStep != 0) {
     return protocol::kStatusPageSize;
   }
-  if (LoadU16(p + layout::kSpecNumberOfKeys) != 1) return protocol::kStatusNumberOfKeys;
-  if (bytes.size() < layout::kSpecSize) return protocol::kStatusRecordBuffer;
-  const uint16_t recordLength = LoadU16(p + layout::kSpecRecordLength);
+  if (LoadU16(p + layout::kDefinitionNumberOfKeys) != 1) return protocol::kStatusNumberOfKeys;
+  if (bytes.size() < layout::kDefinitionSize) return protocol::kStatusRecordBuffer;
+  const uint16_t recordLength = LoadU16(p + layout::kDefinitionRecordLength);
   if (recordLength == 0) return protocol::kStatusRecordLength;
-  const uint16_t keyLength = LoadU16(p + layout::kSpecKeyLength);
+  const uint16_t keyLength = LoadU16(p + layout::kDefinitionKeyLength);
   if (keyLength != 2 && keyLength != 4) return protocol::kStatusKeyLength;
-  const uint16_t keyPosition = LoadU16(p + layout::kSpecKeyPosition);
+  const uint16_t keyPosition = LoadU16(p + layout::kDefinitionKeyPosition);
   if (keyPosition < 1 || keyPosition - 1 + keyLength > recordLength) {
     return protocol::kStatusKeyPosition;
   }
   // One unique, unmodifiable key of the extended integer type: no other flag is known.
-  if (LoadU16(p + layout::kSpecKeyFlags) != layout::kKeyFlagExtendedType ||
-      p[layout::kSpecExtendedKeyType] != layout::kKeyTypeInteger) {
+  if (LoadU16(p + layout::kDefinitionKeyFlags) != layout::kKeyFlagExtendedType ||
+      p[layout::kDefinitionExtendedKeyType] != layout::kKeyTypeInteger) {
     return protocol::kStatusKeyType;
   }
-  spec->recordLength = recordLength;
-  spec->keyOffset = uint16_t(keyPosition - 1);
-  spec->keyLength = keyLength;
-  spec->variableLength = (LoadU16(p + layout::kSpecFileFlags) & layout::kFileFlagVariableLength) != 0;
+  definition->recordLength = recordLength;
+  definition->keyOffset = uint16_t(keyPosition - 1);
+  definition->keyLength = keyLength;
+  definition->variableLength = (LoadU16(p + layout::kDefinitionFileFlags) & layout::kFileFlagVariableLength) != 0;
   return protocol::kStatusOk;
 }
 
@@ -233,16 +233,16 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
 
   if (status == protocol::kStatusOk) {
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(file->db, "SELECT bytes FROM spec WHERE id = 1", -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(file->db, "SELECT bytes FROM definition WHERE id = 1", -1, &st, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(st);
     if (rc == SQLITE_ROW) {
       const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 0));
       std::vector<uint8_t> stored(bytes, bytes + sqlite3_column_bytes(st, 0));
-      if (ParseSpec(stored, &file->spec) != protocol::kStatusOk) {
+      if (ParseDefinition(stored, &file->definition) != protocol::kStatusOk) {
         status = protocol::kStatusNotRecordManagerFile;
       }
     } else if ((rc & 0xff) == SQLITE_ERROR || rc == SQLITE_DONE) {
-      status = protocol::kStatusNotRecordManagerFile;  // no spec table, or no row in it
+      status = protocol::kStatusNotRecordManagerFile;  // no definition table, or no row in it
     } else {
       status = SqliteStatus(rc);
     }
@@ -347,8 +347,8 @@ void SyncDirectory(const std::string& path) {
   }
 }
 
-// Builds a new, empty database at path from the checked specification bytes.
-int BuildDatabase(const std::string& path, const std::vector<uint8_t>& spec) {
+// Builds a new, empty database at path from the checked definition bytes.
+int BuildDatabase(const std::string& path, const std::vector<uint8_t>& definition) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -360,9 +360,9 @@ int BuildDatabase(const std::string& path, const std::vector<uint8_t>& spec) {
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "INSERT INTO spec(id, bytes) VALUES (1, ?1)", -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(db, "INSERT INTO definition(id, bytes) VALUES (1, ?1)", -1, &st, nullptr);
     if (rc == SQLITE_OK) {
-      sqlite3_bind_blob(st, 1, spec.data(), int(layout::kSpecSize), SQLITE_STATIC);
+      sqlite3_bind_blob(st, 1, definition.data(), int(layout::kDefinitionSize), SQLITE_STATIC);
       rc = sqlite3_step(st);
       if (rc == SQLITE_DONE) rc = SQLITE_OK;
     }
@@ -379,9 +379,9 @@ int BuildDatabase(const std::string& path, const std::vector<uint8_t>& spec) {
 int16_t Create(const Request& request) {
   std::string name;
   if (!FileName(request, &name)) return protocol::kStatusInvalidFileName;
-  FileSpec spec;
-  const int16_t specStatus = ParseSpec(request.data, &spec);
-  if (specStatus != protocol::kStatusOk) return specStatus;
+  FileDefinition definition;
+  const int16_t definitionStatus = ParseDefinition(request.data, &definition);
+  if (definitionStatus != protocol::kStatusOk) return definitionStatus;
 
   std::string target = name;
   switch (Examine(name)) {
@@ -432,8 +432,8 @@ int16_t Create(const Request& request) {
 // Checks the record of an insert or update against the file's record length.
 bool RecordFits(const OpenFile& file, const Request& request) {
   const size_t size = request.data.size();
-  if (size != request.dataLength || size < file.spec.recordLength) return false;
-  return size == file.spec.recordLength || file.spec.variableLength;
+  if (size != request.dataLength || size < file.definition.recordLength) return false;
+  return size == file.definition.recordLength || file.definition.variableLength;
 }
 
 int16_t StepWrite(sqlite3_stmt* st, int64_t key, const std::vector<uint8_t>& record) {
@@ -453,13 +453,13 @@ int16_t Write(Handle& handle, const Request& request, Answer* answer) {
   const bool update = request.operation == protocol::kOpUpdate;
   if (update && handle.place != Place::kAt) return protocol::kStatusInvalidPositioning;
   if (!RecordFits(file, request)) return protocol::kStatusRecordBuffer;
-  const int64_t key = KeyFromBytes(request.data.data() + file.spec.keyOffset, file.spec.keyLength);
+  const int64_t key = KeyFromBytes(request.data.data() + file.definition.keyOffset, file.definition.keyLength);
   if (update && key != handle.current) return protocol::kStatusModifiable;
   const int16_t status = StepWrite(update ? file.update : file.insert, key, request.data);
   if (status != protocol::kStatusOk) return status;
   handle.place = Place::kAt;
   handle.current = key;
-  answer->key = KeyBytes(key, file.spec.keyLength);
+  answer->key = KeyBytes(key, file.definition.keyLength);
   return protocol::kStatusOk;
 }
 
@@ -481,8 +481,8 @@ int16_t Read(Handle& handle, const Request& request, Answer* answer) {
       key = handle.current;
     }
   } else {
-    if (request.key.size() < file.spec.keyLength) return protocol::kStatusKeyBuffer;
-    key = KeyFromBytes(request.key.data(), file.spec.keyLength);
+    if (request.key.size() < file.definition.keyLength) return protocol::kStatusKeyBuffer;
+    key = KeyFromBytes(request.key.data(), file.definition.keyLength);
     switch (request.operation) {
       case protocol::kOpGetEqual:
         st = file.equal;
@@ -510,7 +510,7 @@ int16_t Read(Handle& handle, const Request& request, Answer* answer) {
     } else {
       answer->data.assign(bytes, bytes + size);
       answer->dataLength = uint16_t(size);
-      answer->key = KeyBytes(found, file.spec.keyLength);
+      answer->key = KeyBytes(found, file.definition.keyLength);
       handle.place = Place::kAt;
       handle.current = found;
     }

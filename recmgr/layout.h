@@ -1,6 +1,6 @@
-// The record manager's layouts: the 32-byte file specification that create receives,
+// The record manager's layouts: the 32-byte file definition that create receives,
 // the position block the server hands out, and how a record-manager file looks on disk
-// (an SQLite database with a marker, the specification and the records).
+// (an SQLite database with a marker, the definition and the records).
 #ifndef EXAMPREP_RECMGR_LAYOUT_H_
 #define EXAMPREP_RECMGR_LAYOUT_H_
 
@@ -9,18 +9,18 @@
 
 namespace layout {
 
-// File specification: a 16-byte file part, then one 16-byte part per key.
-constexpr size_t kSpecFilePartSize = 16;
-constexpr size_t kSpecKeyPartSize = 16;
-constexpr size_t kSpecRecordLength = 0;     // u16
-constexpr size_t kSpecPageSize = 2;         // u16
-constexpr size_t kSpecNumberOfKeys = 4;     // u16
-constexpr size_t kSpecFileFlags = 10;       // u16
-constexpr size_t kSpecKeyPosition = 16;     // u16, 1-based byte position in the record
-constexpr size_t kSpecKeyLength = 18;       // u16
-constexpr size_t kSpecKeyFlags = 20;        // u16
-constexpr size_t kSpecExtendedKeyType = 26; // u8
-constexpr size_t kSpecSize = kSpecFilePartSize + kSpecKeyPartSize;  // with the one key we support
+// File definition: a 16-byte file part, then one 16-byte part per key.
+constexpr size_t kDefinitionFilePartSize = 16;
+constexpr size_t kDefinitionKeyPartSize = 16;
+constexpr size_t kDefinitionRecordLength = 0;     // u16
+constexpr size_t kDefinitionPageSize = 2;         // u16
+constexpr size_t kDefinitionNumberOfKeys = 4;     // u16
+constexpr size_t kDefinitionFileFlags = 10;       // u16
+constexpr size_t kDefinitionKeyPosition = 16;     // u16, 1-based byte position in the record
+constexpr size_t kDefinitionKeyLength = 18;       // u16
+constexpr size_t kDefinitionKeyFlags = 20;        // u16
+constexpr size_t kDefinitionExtendedKeyType = 26; // u8
+constexpr size_t kDefinitionSize = kDefinitionFilePartSize + kDefinitionKeyPartSize;  // with the one key we support
 
 constexpr uint16_t kFileFlagVariableLength = 0x0001;  // records may run past the record length
 constexpr uint16_t kKeyFlagExtendedType = 0x0100;     // the key type is in the extended type byte
@@ -48,7 +48,7 @@ constexpr size_t kSqliteApplicationIdOffset = 68;
 constexpr uint32_t kApplicationId = 0x524D4746;  // "RMGF"
 
 constexpr const char* kSchema =
-    "CREATE TABLE spec(id INTEGER PRIMARY KEY CHECK (id = 1), bytes BLOB NOT NULL);"
+    "CREATE TABLE definition(id INTEGER PRIMARY KEY CHECK (id = 1), bytes BLOB NOT NULL);"
     "CREATE TABLE rec(k INTEGER PRIMARY KEY, v BLOB NOT NULL);";
 
 }  // namespace layout

@@ -23,8 +23,8 @@ namespace {
 using rmcall::CallRecordManager;
 using rmcall::PositionBlock;
 
-// A file specification in the layout create takes: one key part after the file part.
-struct Spec {
+// A file definition in the layout create takes: one key part after the file part.
+struct Definition {
   uint16_t recordLength = 4;
   uint16_t pageSize = 2048;
   uint16_t keys = 1;
@@ -35,7 +35,7 @@ struct Spec {
   uint8_t keyType = 1;
 };
 
-std::vector<uint8_t> SpecBytes(const Spec& s) {
+std::vector<uint8_t> DefinitionBytes(const Definition& s) {
   std::vector<uint8_t> b(32, 0);
   auto put = [&](size_t at, uint16_t v) { protocol::StoreU16(&b[at], v); };
   put(0, s.recordLength);
@@ -92,9 +92,9 @@ class RecordManagerTest : public ::testing::Test {
 
   std::string Path(const std::string& name) { return recmgrtest::Directory() + "/" + name; }
 
-  int16_t Create(const std::string& path, const Spec& spec = Spec()) {
+  int16_t Create(const std::string& path, const Definition& definition = Definition()) {
     PositionBlock pos{};
-    std::vector<uint8_t> data = SpecBytes(spec);
+    std::vector<uint8_t> data = DefinitionBytes(definition);
     uint16_t length = uint16_t(data.size());
     std::vector<uint8_t> key = NameKey(path);
     return CallRecordManager(rmcall::kCreate, pos, data, length, key, 0);
@@ -203,12 +203,12 @@ TEST_F(RecordManagerTest, FailedReadsLeaveTheBufferAndMoveThePositionAsDocumente
 }
 
 TEST_F(RecordManagerTest, FourByteKeyAtAnyPositionInsideTheRecord) {
-  Spec spec;
-  spec.recordLength = 12;
-  spec.keyPosition = 5;
-  spec.keyLength = 4;
-  spec.fileFlags = 0;
-  ASSERT_EQ(Create(Path("wide"), spec), 0);
+  Definition definition;
+  definition.recordLength = 12;
+  definition.keyPosition = 5;
+  definition.keyLength = 4;
+  definition.fileFlags = 0;
+  ASSERT_EQ(Create(Path("wide"), definition), 0);
   PositionBlock pos{};
   ASSERT_EQ(Open(Path("wide"), pos, 12), 0);
   for (int32_t k : {70000, -70000, 1, -1}) {
@@ -342,7 +342,7 @@ TEST_F(RecordManagerTest, OpenOfAMissingFileAnswers12AndRelativeNamesAreMadeAbso
       request.operation = op;
       request.key = NameKey(name);
       if (op == protocol::kOpCreate) {
-        request.data = SpecBytes(Spec());
+        request.data = DefinitionBytes(Definition());
         request.dataLength = uint16_t(request.data.size());
       }
       protocol::Answer answer;
@@ -353,37 +353,37 @@ TEST_F(RecordManagerTest, OpenOfAMissingFileAnswers12AndRelativeNamesAreMadeAbso
   close(fd);
 }
 
-TEST_F(RecordManagerTest, CreateRefusesSpecificationsItDoesNotSupport) {
+TEST_F(RecordManagerTest, CreateRefusesDefinitionsItDoesNotSupport) {
   struct Case {
     const char* what;
-    Spec spec;
+    Definition definition;
     uint16_t length;
     int16_t status;
   };
   auto with = [](auto change) {
-    Spec s;
+    Definition s;
     change(s);
     return s;
   };
   const Case cases[] = {
-      {"page size", with([](Spec& s) { s.pageSize = 100; }), 32, 24},
-      {"page size not a multiple", with([](Spec& s) { s.pageSize = 1000; }), 32, 24},
-      {"two keys", with([](Spec& s) { s.keys = 2; }), 32, 26},
-      {"no key", with([](Spec& s) { s.keys = 0; }), 32, 26},
-      {"record length", with([](Spec& s) { s.recordLength = 0; }), 32, 28},
-      {"key length 3", with([](Spec& s) { s.keyLength = 3; }), 32, 29},
-      {"key length 8", with([](Spec& s) { s.keyLength = 8; }), 32, 29},
-      {"key position 0", with([](Spec& s) { s.keyPosition = 0; }), 32, 27},
-      {"key past the record", with([](Spec& s) { s.keyPosition = 4; }), 32, 27},
-      {"duplicates", with([](Spec& s) { s.keyFlags = 0x101; }), 32, 49},
-      {"modifiable", with([](Spec& s) { s.keyFlags = 0x102; }), 32, 49},
-      {"no extended type", with([](Spec& s) { s.keyFlags = 0; }), 32, 49},
-      {"string key", with([](Spec& s) { s.keyType = 0; }), 32, 49},
-      {"specification cut short", Spec(), 20, 22},
+      {"page size", with([](Definition& s) { s.pageSize = 100; }), 32, 24},
+      {"page size not a multiple", with([](Definition& s) { s.pageSize = 1000; }), 32, 24},
+      {"two keys", with([](Definition& s) { s.keys = 2; }), 32, 26},
+      {"no key", with([](Definition& s) { s.keys = 0; }), 32, 26},
+      {"record length", with([](Definition& s) { s.recordLength = 0; }), 32, 28},
+      {"key length 3", with([](Definition& s) { s.keyLength = 3; }), 32, 29},
+      {"key length 8", with([](Definition& s) { s.keyLength = 8; }), 32, 29},
+      {"key position 0", with([](Definition& s) { s.keyPosition = 0; }), 32, 27},
+      {"key past the record", with([](Definition& s) { s.keyPosition = 4; }), 32, 27},
+      {"duplicates", with([](Definition& s) { s.keyFlags = 0x101; }), 32, 49},
+      {"modifiable", with([](Definition& s) { s.keyFlags = 0x102; }), 32, 49},
+      {"no extended type", with([](Definition& s) { s.keyFlags = 0; }), 32, 49},
+      {"string key", with([](Definition& s) { s.keyType = 0; }), 32, 49},
+      {"definition cut short", Definition(), 20, 22},
   };
   for (const Case& c : cases) {
     PositionBlock pos{};
-    std::vector<uint8_t> data = SpecBytes(c.spec);
+    std::vector<uint8_t> data = DefinitionBytes(c.definition);
     uint16_t length = c.length;
     std::vector<uint8_t> key = NameKey(Path("refused"));
     EXPECT_EQ(CallRecordManager(rmcall::kCreate, pos, data, length, key, 0), c.status) << c.what;
@@ -419,9 +419,9 @@ TEST_F(RecordManagerTest, CreateOverAnOpenFileAnswers85AndOverAClosedOneEmptiesI
 }
 
 TEST_F(RecordManagerTest, DataLengthAndBufferSizesAreKeptTo) {
-  Spec spec;
-  spec.fileFlags = 1;  // records may be longer than the 4-byte fixed part
-  ASSERT_EQ(Create(Path("var"), spec), 0);
+  Definition definition;
+  definition.fileFlags = 1;  // records may be longer than the 4-byte fixed part
+  ASSERT_EQ(Create(Path("var"), definition), 0);
   PositionBlock pos{};
   ASSERT_EQ(Open(Path("var"), pos), 0);
   std::vector<uint8_t> longRecord = Record(2, 0);
@@ -461,9 +461,9 @@ TEST_F(RecordManagerTest, DataLengthAndBufferSizesAreKeptTo) {
 
   // A fixed-length file takes records of exactly its length.
   PositionBlock fixed{};
-  Spec fixedSpec;
-  fixedSpec.fileFlags = 0;
-  ASSERT_EQ(Create(Path("fixed"), fixedSpec), 0);
+  Definition fixedDefinition;
+  fixedDefinition.fileFlags = 0;
+  ASSERT_EQ(Create(Path("fixed"), fixedDefinition), 0);
   ASSERT_EQ(Open(Path("fixed"), fixed), 0);
   EXPECT_EQ(Write(rmcall::kInsert, fixed, longRecord), 22);
   EXPECT_EQ(Write(rmcall::kInsert, fixed, Record(1, 1)), 0);
@@ -508,9 +508,9 @@ TEST_F(RecordManagerTest, ABrokenConnectionIsOpenedAgainAndOldPositionsAnswer3) 
 TEST_F(RecordManagerTest, ADiskThatFillsUpAnswers18AndKeepsEarlierWrites) {
   recmgrtest::StopServer();
   ASSERT_TRUE(recmgrtest::StartServer({"--test-page-limit", "8"}).ok());
-  Spec spec;
-  spec.recordLength = 1000;
-  ASSERT_EQ(Create(Path("full"), spec), 0);
+  Definition definition;
+  definition.recordLength = 1000;
+  ASSERT_EQ(Create(Path("full"), definition), 0);
   PositionBlock pos{};
   ASSERT_EQ(Open(Path("full"), pos, 1000), 0);
   int16_t status = 0;
