@@ -41,16 +41,11 @@ std::vector<uint8_t> Name(const std::string& path) {
 bool PrepareFile() {
   if (!recmgrtest::StartServer().ok()) return false;
   filePath = recmgrtest::Directory() + "/Question.000";
-  std::vector<uint8_t> definition(32, 0);
-  protocol::StoreU16(&definition[0], kRecordLength);
-  protocol::StoreU16(&definition[2], 2048);
-  protocol::StoreU16(&definition[4], 1);
-  protocol::StoreU16(&definition[16], 1);
-  protocol::StoreU16(&definition[18], 2);
-  protocol::StoreU16(&definition[20], 0x100);
-  definition[26] = 1;
+  recmgrtest::Definition fields;
+  fields.recordLength = kRecordLength;
+  std::vector<uint8_t> definition = recmgrtest::DefinitionBytes(fields);
   std::vector<uint8_t> key = Name(filePath);
-  uint16_t length = 32;
+  uint16_t length = uint16_t(definition.size());
   rmcall::PositionBlock none{};
   if (rmcall::CallRecordManager(rmcall::kCreate, none, definition, length, key, 0) != 0) return false;
   std::vector<uint8_t> record(kRecordLength, 'x');

@@ -41,18 +41,6 @@ std::vector<uint8_t> Record(int16_t key, uint16_t version, uint16_t length) {
   return r;
 }
 
-std::vector<uint8_t> Definition(uint16_t recordLength) {
-  std::vector<uint8_t> s(32, 0);
-  protocol::StoreU16(&s[0], recordLength);
-  protocol::StoreU16(&s[2], 2048);
-  protocol::StoreU16(&s[4], 1);
-  protocol::StoreU16(&s[16], 1);
-  protocol::StoreU16(&s[18], 2);
-  protocol::StoreU16(&s[20], 0x100);
-  s[26] = 1;
-  return s;
-}
-
 std::vector<uint8_t> Name(const std::string& path) {
   std::vector<uint8_t> n(path.begin(), path.end());
   n.push_back(0);
@@ -84,9 +72,11 @@ TEST(DurabilityTest, AnsweredWritesSurviveKillsAtRandomMoments) {
                                  {recmgrtest::Directory() + "/Question.000", 1385}};
   for (TestFile& f : files) {
     PositionBlock pos{};
-    std::vector<uint8_t> definition = Definition(f.recordLength);
+    recmgrtest::Definition fields;
+    fields.recordLength = f.recordLength;
+    std::vector<uint8_t> definition = recmgrtest::DefinitionBytes(fields);
     std::vector<uint8_t> key = Name(f.path);
-    uint16_t length = 32;
+    uint16_t length = uint16_t(definition.size());
     ASSERT_EQ(CallRecordManager(rmcall::kCreate, pos, definition, length, key, 0), 0);
     ASSERT_EQ(OpenFile(f), 0);
   }

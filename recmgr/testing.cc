@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "recmgr/channel.h"
+#include "recmgr/layout.h"
 #include "recmgr/protocol.h"
 
 namespace recmgrtest {
@@ -146,6 +147,20 @@ std::string ServerLog() {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<uint8_t> DefinitionBytes(const Definition& d) {
+  std::vector<uint8_t> bytes(layout::kDefinitionSize, 0);
+  uint8_t* p = bytes.data();
+  protocol::StoreU16(p + layout::kDefinitionRecordLength, d.recordLength);
+  protocol::StoreU16(p + layout::kDefinitionPageSize, d.pageSize);
+  protocol::StoreU16(p + layout::kDefinitionNumberOfKeys, d.keys);
+  protocol::StoreU16(p + layout::kDefinitionFileFlags, d.fileFlags);
+  protocol::StoreU16(p + layout::kDefinitionKeyPosition, d.keyPosition);
+  protocol::StoreU16(p + layout::kDefinitionKeyLength, d.keyLength);
+  protocol::StoreU16(p + layout::kDefinitionKeyFlags, d.keyFlags);
+  p[layout::kDefinitionExtendedKeyType] = d.keyType;
+  return bytes;
 }
 
 }  // namespace recmgrtest

@@ -9,6 +9,7 @@
 #ifndef EXAMPREP_RECMGR_TESTING_H_
 #define EXAMPREP_RECMGR_TESTING_H_
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -37,6 +38,20 @@ const std::string& Directory();   // the temporary directory; tests keep their f
 const std::string& SocketPath();
 pid_t ServerPid();
 std::string ServerLog();          // what the server wrote to stderr so far
+
+// The 32-byte file definition that create takes, field by field; the defaults describe
+// a file like "Missed.000" (4-byte records keyed by a 2-byte integer at offset 0).
+struct Definition {
+  uint16_t recordLength = 4;
+  uint16_t pageSize = 2048;
+  uint16_t keys = 1;
+  uint16_t fileFlags = 1;
+  uint16_t keyPosition = 1;  // 1-based
+  uint16_t keyLength = 2;
+  uint16_t keyFlags = 0x100;
+  uint8_t keyType = 1;
+};
+std::vector<uint8_t> DefinitionBytes(const Definition& definition);
 
 }  // namespace recmgrtest
 

@@ -23,31 +23,8 @@ namespace {
 using rmcall::CallRecordManager;
 using rmcall::PositionBlock;
 
-// A file definition in the layout create takes: one key part after the file part.
-struct Definition {
-  uint16_t recordLength = 4;
-  uint16_t pageSize = 2048;
-  uint16_t keys = 1;
-  uint16_t fileFlags = 1;
-  uint16_t keyPosition = 1;
-  uint16_t keyLength = 2;
-  uint16_t keyFlags = 0x100;
-  uint8_t keyType = 1;
-};
-
-std::vector<uint8_t> DefinitionBytes(const Definition& s) {
-  std::vector<uint8_t> b(32, 0);
-  auto put = [&](size_t at, uint16_t v) { protocol::StoreU16(&b[at], v); };
-  put(0, s.recordLength);
-  put(2, s.pageSize);
-  put(4, s.keys);
-  put(10, s.fileFlags);
-  put(16, s.keyPosition);
-  put(18, s.keyLength);
-  put(20, s.keyFlags);
-  b[26] = s.keyType;
-  return b;
-}
+using recmgrtest::Definition;
+using recmgrtest::DefinitionBytes;
 
 std::vector<uint8_t> NameKey(const std::string& name) {
   std::vector<uint8_t> key(name.begin(), name.end());
