@@ -191,12 +191,19 @@ TEST_F(ServerTest, AClientOfAnotherUidIsRefusedWith46) {
   ASSERT_EQ(chmod(recmgrtest::Directory().c_str(), 0755), 0);
   ASSERT_EQ(chmod(recmgrtest::SocketPath().c_str(), 0666), 0);
   std::string output;
-  const std::string command = "setpriv --reuid=" + std::to_string(kOtherUid) + " --regid=" +
-                              std::to_string(kOtherUid) + " --clear-groups " + kBin +
-                              "/recmgr status";
-  // recmgr status reports what the first frame said: a refusal is status 46.
-  EXPECT_EQ(RunCommand("RECMGR_SOCKET=" + recmgrtest::SocketPath() + " " + command, &output), 0);
-  EXPECT_NE(output.find("refuses this user"), std::string::npos) << output;
+  const std::string asOther = "setpriv --reuid=" + std::to_string(kOtherUid) + " --regid=" +
+                              std::to_string(kOtherUid) + " --clear-groups ";
+  // recmgr status reports what the first frame said: a refusal is status 46. The build
+  // tree may be closed to that uid; then only the forked client below runs.
+  if (RunCommand(asOther + "test -x " + kBin + "/recmgr", &output) == 0) {
+    EXPECT_EQ(RunCommand("RECMGR_SOCKET=" + recmgrtest::SocketPath() + " " + asOther + kBin +
+                             "/recmgr status",
+                         &output),
+              0);
+    EXPECT_NE(output.find("refuses this user"), std::string::npos) << output;
+  } else {
+    std::printf("recmgr binary not reachable by uid %u: setpriv half skipped\n", unsigned(kOtherUid));
+  }
 
   // The same from a process of ours that switched uid, with the raw first frame.
   const pid_t child = fork();
