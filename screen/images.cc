@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "screen/fields.h"
 #include "screen/keys.h"
 
 namespace images {
@@ -118,6 +119,7 @@ void InitScreenRuntime() {
   ScreenSettings.startupAttribute =
       console::VideoMemory[console::CellOffset(console::WhereY(), console::WhereX()) + 1];
   DetectVideo();
+  fields::KeepSavedValue = false;
   OutputTarget = kToScreen;
   SetCursorShape(kBlockCursor);
 }

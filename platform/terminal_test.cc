@@ -1,0 +1,207 @@
+// The terminal's key decoder: what xterm and the Linux console send for every key of the
+// key table arrives as the PC pair and gives the command code. Runs the real backend on
+// a pseudo-terminal whose other end plays the terminal.
+#include "platform/terminal.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/console.h"
+#include "screen/keys.h"
+
+namespace {
+
+namespace scan = console::scan;
+
+struct KeyCase {
+  std::string name;
+  std::string sent;
+  console::PcKey pair;
+  uint8_t command;
+};
+
+// Keys every terminal sends alike: control characters and Alt as Esc plus the key.
+std::vector<KeyCase> CommonCases() {
+  std::vector<KeyCase> cases = {
+      {"Esc", "\x1b", {27, 0}, keys::kEscape},
+      {"Enter", "\r", {13, 0}, keys::kEnter},
+      {"Tab", "\t", {9, 0}, keys::kInsertBlank},
+      {"Backspace (DEL)", "\x7f", {8, 0}, keys::kBackspace},
+      {"Ctrl-2", std::string(1, '\0'), {0, scan::kCtrl2}, keys::kPageDown},
+      {"a", "a", {'a', 0}, keys::kCharacter},
+      {"e acute", "\xc3\xa9", {130, 0}, keys::kCharacter},
+      {"Alt-Q", "\x1bq", {0, scan::kAltQ}, keys::kPrint},
+      {"Alt-E", "\x1b" "e", {0, scan::kAltE}, keys::kPageUp},
+      {"Alt-R", "\x1br", {0, scan::kAltR}, keys::kLeft},
+      {"Alt-T", "\x1bt", {0, scan::kAltT}, keys::kDeleteWord},
+      {"Alt-Y", "\x1by", {0, scan::kAltY}, keys::kAbort},
+      {"Alt-U", "\x1bu", {0, scan::kAltU}, keys::kInsertToggle},
+      {"Alt-I", "\x1bi", {0, scan::kAltI}, keys::kScrollUp},
+      {"Alt-P", "\x1bp", {0, scan::kAltP}, keys::kClearField},
+      {"Alt-8", "\x1b" "8", {0, scan::kAlt8}, keys::kBackspace},
+  };
+  // Every control character from Ctrl-A to Ctrl-Z: raw mode makes Ctrl-C, Ctrl-Q, Ctrl-S
+  // and Ctrl-Z keys like the others.
+  for (int c = 1; c <= 26; ++c) {
+    if (c == 9 || c == 13) continue;  // Tab and Enter above
+    const std::string name = std::string("Ctrl-") + static_cast<char>('A' + c - 1);
+    cases.push_back({name, std::string(1, static_cast<char>(c)), {static_cast<uint8_t>(c), 0},
+                     keys::KeyTable[c]});
+  }
+  return cases;
+}
+
+std::vector<KeyCase> XtermCases() {
+  return {
+      {"F1", "\x1bOP", {0, scan::kF1}, keys::kHelp},
+      {"F2", "\x1bOQ", {0, scan::kF2}, keys::kBottomLine},
+      {"F3", "\x1bOR", {0, scan::kF3}, keys::kInsertToggle},
+      {"F4", "\x1bOS", {0, scan::kF4}, keys::kDeleteWord},
+      {"F5", "\x1b[15~", {0, scan::kF5}, keys::kClearToEnd},
+      {"F6", "\x1b[17~", {0, scan::kF6}, keys::kClearField},
+      {"F7", "\x1b[18~", {0, scan::kF7}, keys::kRestore},
+      {"F8", "\x1b[19~", {0, scan::kF8}, keys::kPrint},
+      {"F9", "\x1b[20~", {0, scan::kF9}, keys::kPreviousField},
+      {"F10", "\x1b[21~", {0, scan::kF10}, keys::kAbort},
+      {"Up", "\x1bOA", {0, scan::kUp}, keys::kUp},
+      {"Down", "\x1bOB", {0, scan::kDown}, keys::kDown},
+      {"Right", "\x1bOC", {0, scan::kRight}, keys::kRight},
+      {"Left", "\x1bOD", {0, scan::kLeft}, keys::kLeft},
+      {"Home", "\x1bOH", {0, scan::kHome}, keys::kHome},
+      {"End", "\x1bOF", {0, scan::kEnd}, keys::kEnd},
+      {"PgUp", "\x1b[5~", {0, scan::kPgUp}, keys::kPageUp},
+      {"PgDn", "\x1b[6~", {0, scan::kPgDn}, keys::kPageDown},
+      {"Ins", "\x1b[2~", {0, scan::kIns}, keys::kInsertBlank},
+      {"Del", "\x1b[3~", {0, scan::kDel}, keys::kDeleteChar},
+      {"Ctrl-Left", "\x1b[1;5D", {0, scan::kCtrlLeft}, keys::kWordLeft},
+      {"Ctrl-Right", "\x1b[1;5C", {0, scan::kCtrlRight}, keys::kWordRight},
+      {"Shift-Tab", "\x1b[Z", {0, scan::kShiftTab}, keys::kPreviousField},
+  };
+}
+
+std::vector<KeyCase> LinuxConsoleCases() {
+  return {
+      {"F1", "\x1b[[A", {0, scan::kF1}, keys::kHelp},
+      {"F2", "\x1b[[B", {0, scan::kF2}, keys::kBottomLine},
+      {"F3", "\x1b[[C", {0, scan::kF3}, keys::kInsertToggle},
+      {"F4", "\x1b[[D", {0, scan::kF4}, keys::kDeleteWord},
+      {"F5", "\x1b[[E", {0, scan::kF5}, keys::kClearToEnd},
+      {"F6", "\x1b[17~", {0, scan::kF6}, keys::kClearField},
+      {"F7", "\x1b[18~", {0, scan::kF7}, keys::kRestore},
+      {"F8", "\x1b[19~", {0, scan::kF8}, keys::kPrint},
+      {"F9", "\x1b[20~", {0, scan::kF9}, keys::kPreviousField},
+      {"F10", "\x1b[21~", {0, scan::kF10}, keys::kAbort},
+      {"Up", "\x1b[A", {0, scan::kUp}, keys::kUp},
+      {"Down", "\x1b[B", {0, scan::kDown}, keys::kDown},
+      {"Right", "\x1b[C", {0, scan::kRight}, keys::kRight},
+      {"Left", "\x1b[D", {0, scan::kLeft}, keys::kLeft},
+      {"Home", "\x1b[1~", {0, scan::kHome}, keys::kHome},
+      {"End", "\x1b[4~", {0, scan::kEnd}, keys::kEnd},
+      {"PgUp", "\x1b[5~", {0, scan::kPgUp}, keys::kPageUp},
+      {"PgDn", "\x1b[6~", {0, scan::kPgDn}, keys::kPageDown},
+      {"Ins", "\x1b[2~", {0, scan::kIns}, keys::kInsertBlank},
+      {"Del", "\x1b[3~", {0, scan::kDel}, keys::kDeleteChar},
+      {"Ctrl-Left", "\x1b[1;5D", {0, scan::kCtrlLeft}, keys::kWordLeft},
+      {"Ctrl-Right", "\x1b[1;5C", {0, scan::kCtrlRight}, keys::kWordRight},
+      {"Shift-Tab", "\x1b\t", {0, scan::kShiftTab}, keys::kPreviousField},
+      {"Shift-Tab (xterm form)", "\x1b[Z", {0, scan::kShiftTab}, keys::kPreviousField},
+  };
+}
+
+// A pseudo-terminal whose master side plays the terminal: it swallows what the program
+// draws and sends keys.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    out_ = fdopen(slave_, "w");
+    in_ = fdopen(dup(slave_), "r");
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_ && read(master_, buffer, sizeof buffer) > 0) {
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    stop_ = true;
+    // With the last slave descriptor closed the drain's read fails and it ends.
+    fclose(in_);
+    fclose(out_);
+    drain_.join();
+    close(master_);
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  FILE* out() { return out_; }
+  FILE* in() { return in_; }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::thread drain_;
+};
+
+void CheckKeys(const char* terminalType, const std::vector<KeyCase>& cases) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  PseudoTerminal pty;
+  ASSERT_TRUE(terminal::StartOn(terminalType, pty.out(), pty.in()));
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(std::string(terminalType) + " " + c.name);
+    pty.Send(c.sent);
+    const uint8_t first = console::ReadKey();
+    const uint8_t second = first == 0 ? console::ReadKey() : 0;
+    EXPECT_EQ(first, c.pair.code);
+    EXPECT_EQ(second, c.pair.scan);
+    // Once more through the command reader; Ctrl-Q is a prefix and takes the next key.
+    pty.Send(c.sent);
+    if (c.pair.code == 17) pty.Send("x");
+    keys::ReadCommand();
+    EXPECT_EQ(keys::LastCommand, c.command);
+    EXPECT_FALSE(console::KeyPressed());
+  }
+  console::Close(false);
+}
+
+TEST(TerminalKeysTest, Xterm) {
+  std::vector<KeyCase> cases = CommonCases();
+  for (const KeyCase& c : XtermCases()) cases.push_back(c);
+  CheckKeys("xterm", cases);
+}
+
+TEST(TerminalKeysTest, LinuxConsole) {
+  std::vector<KeyCase> cases = CommonCases();
+  for (const KeyCase& c : LinuxConsoleCases()) cases.push_back(c);
+  CheckKeys("linux", cases);
+}
+
+TEST(TerminalKeysTest, EscapeFollowedByAnythingElseStandsAlone) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  PseudoTerminal pty;
+  ASSERT_TRUE(terminal::StartOn("xterm", pty.out(), pty.in()));
+  pty.Send("\x1b!");
+  EXPECT_EQ(console::ReadKey(), 27);
+  EXPECT_EQ(console::ReadKey(), '!');
+  pty.Send("\x1b\x1bOP");
+  EXPECT_EQ(console::ReadKey(), 27);
+  EXPECT_EQ(console::ReadKey(), 0);
+  EXPECT_EQ(console::ReadKey(), scan::kF1);
+  console::Close(false);
+}
+
+}  // namespace

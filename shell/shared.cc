@@ -1,0 +1,66 @@
+// The shared prompts.
+#include "shell/shared.h"
+
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/lpt.h"
+#include "platform/systime.h"
+
+namespace shared {
+namespace {
+
+// The BIOS cursor lines: start line 20h hides it; 7 over 6 is the full cell.
+constexpr uint16_t kHiddenCursorLines = 0x2000;
+constexpr uint16_t kShownCursorLines = 0x0706;
+constexpr int kMessageRow = 25;
+constexpr int kPrintQuestionColumn = 22;
+
+uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
+
+}  // namespace
+
+void HideCursor() { console::SetCursorLines(kHiddenCursorLines); }
+void ShowCursor() { console::SetCursorLines(kShownCursorLines); }
+
+void WaitAnyKey() {
+  HideCursor();
+  if (console::ReadKey() == 0) console::ReadKey();
+  ShowCursor();
+}
+
+bool ReadYesNoKey() {
+  for (;;) {
+    const uint8_t k = UpCase(console::ReadKey());
+    if (k == 0) {
+      // An extended key is consumed whole and answers nothing, whatever its scan code
+      // (Shift-F6 has the code of "Y").
+      console::ReadKey();
+      continue;
+    }
+    if (k == 'Y' || k == 'N') return k == 'Y';
+  }
+}
+
+bool PrinterReady() { return lpt::Ready(); }
+
+void TodayAsText(std::string& date) {
+  const systime::Date today = systime::Today();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d%02d%04d", today.month, today.day, today.year);
+  // Month, day, and the third and fourth digits of the four-digit year.
+  date = std::string(text, 4) + std::string(text + 6, 2);
+}
+
+bool AskPrintResults() {
+  console::GotoXY(1, kMessageRow);
+  console::ClrEol();
+  console::GotoXY(kPrintQuestionColumn, kMessageRow);
+  console::Write("Do you want to print the results (Y/N)?");
+  const bool yes = ReadYesNoKey();
+  console::GotoXY(1, kMessageRow);
+  console::ClrEol();
+  return yes;
+}
+
+}  // namespace shared

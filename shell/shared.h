@@ -1,0 +1,28 @@
+// Small operations many screens share: the text cursor, waiting for a key, Y/N keys,
+// the printer test, today's date as the score history stores it, and the question
+// whether to print. They write straight to the screen with the console's text services.
+//
+// Dates are six characters MMDDYY (month and day with a leading zero, the last two
+// digits of the year), shown to the student as MM/DD/YY.
+#ifndef EXAMPREP_SHELL_SHARED_H_
+#define EXAMPREP_SHELL_SHARED_H_
+
+#include <string>
+
+namespace shared {
+
+void HideCursor();
+void ShowCursor();
+// Reads one key, an extended one whole, with the cursor hidden; writes nothing.
+void WaitAnyKey();
+// Waits for Y or N in either case: true for Y.
+bool ReadYesNoKey();
+// True when the printer on LPT1 can print.
+bool PrinterReady();
+void TodayAsText(std::string& date);
+// Asks "Do you want to print the results (Y/N)?" on row 25: true for Y.
+bool AskPrintResults();
+
+}  // namespace shared
+
+#endif  // EXAMPREP_SHELL_SHARED_H_

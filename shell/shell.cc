@@ -1,0 +1,276 @@
+// Start-up, the main menu and shut-down.
+#include "shell/shell.h"
+
+#include <string_view>
+
+#include "platform/console.h"
+#include "screen/images.h"
+#include "screen/keys.h"
+#include "shell/shared.h"
+
+namespace shell {
+
+std::string MainMenuChoice;
+bool MissedPoolsStale = true;
+bool QuitRequested = false;
+
+namespace {
+
+constexpr uint8_t kYellowOnBlack = 0x0E;
+constexpr uint8_t kYellowOnBlue = 0x1E;
+constexpr uint8_t kLightRed = 0x0C;
+constexpr uint8_t kLightCyan = 0x0B;
+constexpr uint8_t kLightMagenta = 0x0D;
+constexpr uint8_t kYellow = 0x0E;
+// Light cyan, blinking, on black: text colour 27 of the console library.
+constexpr uint8_t kLightCyanBlinking = 0x8B;
+
+// --- The main menu -------------------------------------------------------------------------
+
+constexpr int kMenuRow = 10;
+constexpr int kMenuColumn = 27;
+constexpr int kMenuItems = 6;
+constexpr std::string_view kMenuItemTexts[kMenuItems] = {
+    "Review Basic Science", "Basic Science Exam", "reView Missed questions",
+    "Missed Questions Exam", "rePorts", "Exit",
+};
+images::StoredImage<27, 8> menuImage;
+
+// --- The welcome screen --------------------------------------------------------------------
+
+constexpr int kWelcomeColumn = 7;
+constexpr int kLoadingRow = 20;
+constexpr int kLoadingColumn = 55;
+constexpr int kPressKeyColumn = 51;
+constexpr std::string_view kLoadingText = "Loading questions ...";
+constexpr std::string_view kPressKeyText = "Press any key to continue";
+
+// The four block letters, each five rows high and drawn with the letter itself,
+// stepping down and to the right, with a word in spaced capitals beside the middle row.
+struct BlockLetter {
+  std::string_view rows[5];
+  int firstRow;
+  int column;
+  std::string_view word;
+  uint8_t colour;
+};
+constexpr BlockLetter kBlockLetters[4] = {
+    {{"ZZZZZ", "   Z ", "  Z  ", " Z   ", "ZZZZZ"}, 2, 1, "Z E A L", kLightRed},
+    {{"EEEEE", "E    ", "EEEE ", "E    ", "EEEEE"}, 6, 7, "E X C E L", kLightCyan},
+    {{"PPPP ", "P   P", "PPPP ", "P    ", "P    "}, 10, 13, "P R E P A R E", kYellow},
+    {{"H   H", "H   H", "HHHHH", "H   H", "H   H"}, 14, 19, "H E A L", kLightMagenta},
+};
+
+// The box on the right: its rows of text, centred inside it.
+constexpr int kBoxLeft = 40;
+constexpr int kBoxRight = 74;
+struct BoxLine {
+  int row;
+  std::string_view text;
+  uint8_t colour;
+};
+constexpr BoxLine kWelcomeLines[] = {
+    {2, "Welcome to Z.E.P.H.", kYellow},
+    {4, "This review and exam was", kYellow},
+    {5, "designed to help you master a", kYellow},
+    {6, "large amount of information in", kYellow},
+    {7, "a fun, fast and efficient way", kYellow},
+    {8, "in order to pass any type of", kYellow},
+    {9, "medical boards exam.", kYellow},
+    {11, "We hope you will find it easy", kYellow},
+    {12, "to use and helpful to your", kYellow},
+    {13, "success.", kYellow},
+    {15, "For comments please write to:", kYellow},
+    {16, "The examprep developers", kLightRed},
+    {17, "Medical Board Review Project", kLightRed},
+    {18, "see the README of examprep", kLightRed},
+};
+constexpr std::string_view kAuthorship[2] = {
+    "examprep: review and practice exams for the basic-science",
+    "medical board examinations, written by the examprep developers",
+};
+images::StoredImage<74, 24> welcomeImage;
+
+// --- The goodbye screen ----------------------------------------------------------------------
+
+constexpr int kGoodbyeRow = 8;
+constexpr int kGoodbyeColumn = 12;
+constexpr BoxLine kGoodbyeLines[] = {
+    {2, "We hope that this has been a very informative session.", kLightCyan},
+    {3, "See you again soon. Thank-you for using Z.E.P.H.", kLightCyan},
+    {5, "For more information contact:", kLightCyan},
+    {6, "The examprep developers", kLightRed},
+    {7, "Medical Board Review Project", kLightRed},
+    {8, "see the README of examprep for the", kLightRed},
+    {9, "program's home and its notes", kLightRed},
+};
+images::StoredImage<58, 10> goodbyeImage;
+
+// A single-line box of the given size at (row, column) of an image.
+void DrawBox(uint8_t* cells, int width, int row, int column, int boxWidth, int boxHeight,
+             uint8_t colour) {
+  const std::string bar = [&] {
+    std::string s;
+    for (int i = 0; i < boxWidth - 2; ++i) s += "─";
+    return s;
+  }();
+  images::PutImageText(cells, width, row, column, "┌" + bar + "┐", colour);
+  for (int r = row + 1; r < row + boxHeight - 1; ++r) {
+    images::PutImageText(cells, width, r, column, "│", colour);
+    images::PutImageText(cells, width, r, column + boxWidth - 1, "│", colour);
+  }
+  images::PutImageText(cells, width, row + boxHeight - 1, column, "└" + bar + "┘", colour);
+}
+
+// Writes text centred between two columns (inclusive) of an image row.
+int PutCentred(uint8_t* cells, int width, int row, int first, int last, std::string_view text,
+               uint8_t colour) {
+  const int column = first + (last - first + 1 - static_cast<int>(text.size())) / 2;
+  images::PutImageText(cells, width, row, column, text, colour);
+  return column;
+}
+
+// Colours the four letters of "Z.E.P.H." as their block letters, from column.
+void ColourInitials(uint8_t* cells, int width, int row, int column) {
+  for (int i = 0; i < 4; ++i) {
+    images::PaintImage(cells, width, row, column + 2 * i, 1, kBlockLetters[i].colour);
+  }
+}
+
+void ComposeMenuImage() {
+  uint8_t* cells = menuImage.cells();
+  images::ComposeImage(cells, 27, 8, {}, kYellowOnBlue);
+  DrawBox(cells, 27, 1, 1, 27, 8, kYellowOnBlue);
+  for (int i = 0; i < kMenuItems; ++i) {
+    const int row = i + 2;
+    images::PutImageText(cells, 27, row, 3, kMenuItemTexts[i], kYellowOnBlue);
+    const size_t hot = kMenuItemTexts[i].find(kMainMenuKeys[i]);
+    images::PaintImage(cells, 27, row, 3 + static_cast<int>(hot), 1, kLightRed);
+  }
+}
+
+void ComposeWelcomeImage() {
+  uint8_t* cells = welcomeImage.cells();
+  images::ComposeImage(cells, 74, 24, {}, kYellowOnBlack);
+  for (const BlockLetter& letter : kBlockLetters) {
+    for (int r = 0; r < 5; ++r) {
+      images::PutImageText(cells, 74, letter.firstRow + r, letter.column, letter.rows[r], letter.colour);
+    }
+    images::PutImageText(cells, 74, letter.firstRow + 2, letter.column + 7, letter.word, letter.colour);
+  }
+  DrawBox(cells, 74, 1, kBoxLeft, kBoxRight - kBoxLeft + 1, 21, kLightRed);
+  for (const BoxLine& line : kWelcomeLines) {
+    const int column = PutCentred(cells, 74, line.row, kBoxLeft + 1, kBoxRight - 1, line.text, line.colour);
+    if (line.row == 2) ColourInitials(cells, 74, 2, column + static_cast<int>(line.text.find("Z.E.P.H.")));
+  }
+  PutCentred(cells, 74, 23, 1, 74, kAuthorship[0], kLightRed);
+  PutCentred(cells, 74, 24, 1, 74, kAuthorship[1], kLightRed);
+}
+
+void ComposeGoodbyeImage() {
+  uint8_t* cells = goodbyeImage.cells();
+  images::ComposeImage(cells, 58, 10, {}, kYellowOnBlack);
+  DrawBox(cells, 58, 1, 1, 58, 10, kYellow);
+  for (const BoxLine& line : kGoodbyeLines) {
+    const int column = PutCentred(cells, 58, line.row, 2, 57, line.text, line.colour);
+    if (line.row == 3) ColourInitials(cells, 58, 3, column + static_cast<int>(line.text.find("Z.E.P.H.")));
+  }
+}
+
+// Form definition: the image, its size and place, the colours.
+template <int W, int R>
+void DefineForm(images::StoredImage<W, R>& image, int row, int column, uint8_t clearColour) {
+  images::FormRecord& f = images::CurrentForm;
+  f.clearColour = clearColour;
+  f.messageColour = images::ScreenSettings.messageColour;
+  f.image = image.cells();
+  f.totalRows = R;
+  f.firstPrintRow = 0;
+  f.lastPrintRow = 0;
+  f.height = R;
+  f.width = W;
+  f.top = static_cast<int16_t>(row);
+  f.left = static_cast<int16_t>(column);
+}
+
+// A full screen drawn without waiting: cleared first, not saved.
+template <int W, int R>
+void ShowFullScreen(images::StoredImage<W, R>& image, int row, int column) {
+  DefineForm(image, row, column, kYellowOnBlack);
+  images::PrepareImage(image.cells(), W * R, image.prepared());
+  images::ShowForm(0, false, 0, 0, 0, 0, row, column, 0, 0, true, false, true);
+}
+
+void ComposeImages() {
+  static bool composed = false;
+  if (composed) return;
+  ComposeMenuImage();
+  ComposeWelcomeImage();
+  ComposeGoodbyeImage();
+  composed = true;
+}
+
+void StartUp() {
+  ComposeImages();
+  images::InitScreenRuntime();
+  // Ctrl-Break needs no switching off: the terminal runs raw and delivers Ctrl-C and
+  // Ctrl-Break as keys.
+  shared::HideCursor();
+  MainMenuChoice.clear();
+  MissedPoolsStale = true;
+  console::ClrScr();
+  QuitRequested = false;
+  ShowWelcome();
+  console::SetTextAttribute(kLightCyan);
+  console::GotoXY(kLoadingColumn, kLoadingRow);
+  console::Write(kLoadingText);
+  console::SetTextAttribute(kLightCyanBlinking);
+  console::GotoXY(kPressKeyColumn, kLoadingRow);
+  console::Write(kPressKeyText);
+  shared::WaitAnyKey();
+}
+
+void Dispatch() {
+  switch (MainMenuChoice.empty() ? '\0' : MainMenuChoice[0]) {
+    case 'E':
+      QuitRequested = true;
+      break;
+    default:
+      // The exams, the reviews and the reports come back to the menu.
+      break;
+  }
+}
+
+}  // namespace
+
+void MainMenu() {
+  ComposeImages();
+  images::PrepareImage(menuImage.cells(), 27 * 8, menuImage.prepared());
+  DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::ClearScreen();
+  keys::MenuChoice(MainMenuChoice, kMainMenuKeys, images::ScreenSettings.menuHighlightColour, false,
+                   kMenuItems, "", "", keys::kMenuList);
+  if (MainMenuChoice.empty() || MainMenuChoice[0] == '\0') MainMenuChoice = "E";
+}
+
+void ShowWelcome() {
+  ComposeImages();
+  ShowFullScreen(welcomeImage, 1, kWelcomeColumn);
+}
+
+void ShowGoodbye() {
+  ComposeImages();
+  ShowFullScreen(goodbyeImage, kGoodbyeRow, kGoodbyeColumn);
+}
+
+int RunProgram() {
+  StartUp();
+  while (!QuitRequested) {
+    MainMenu();
+    Dispatch();
+  }
+  ShowGoodbye();
+  return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,84 @@
+// examprep in a real terminal: the welcome screen, the main menu, the goodbye box.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/session.h"
+
+namespace {
+
+class ShellE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = e2e::TemporaryDirectory(); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir;
+};
+
+// The highlighted item of the main menu (its row inside the box is yellow on black).
+int HighlightedItem(e2e::Session& s) {
+  for (int row = 11; row <= 16; ++row) {
+    if (s.Attr(row, 28) == 0x0E && s.Attr(row, 52) == 0x0E) return row - 10;
+  }
+  return 0;
+}
+
+TEST_F(ShellE2eTest, WelcomeMenuAndGoodbye) {
+  e2e::Session s({.program = e2e::Binary("examprep"), .cwd = dir});
+  ASSERT_TRUE(s.WaitForText("Press any key to continue")) << s.Screen();
+  s.Settle();
+  EXPECT_EQ(s.Text(20, 51, 25), "Press any key to continue");
+  EXPECT_EQ(s.Attr(20, 51), 0x8B);  // light cyan, blinking
+  EXPECT_EQ(s.Attr(20, 75), 0x8B);
+  EXPECT_EQ(s.Text(2, 54, 19), "Welcome to Z.E.P.H.");
+  EXPECT_EQ(s.Attr(2, 7), 0x0C);
+  EXPECT_FALSE(s.CursorVisible());
+
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitFor([&] { return HighlightedItem(s) == 1; })) << s.Screen();
+  s.Settle();
+  EXPECT_EQ(s.Text(10, 27, 27), "┌─────────────────────────┐");
+  EXPECT_EQ(s.Text(11, 27, 27), "│ Review Basic Science    │");
+  EXPECT_EQ(s.Text(16, 27, 27), "│ Exit                    │");
+  EXPECT_EQ(s.Attr(12, 29), 0x0C);  // the hot letter B
+  EXPECT_EQ(s.Attr(12, 30), 0x1E);
+  EXPECT_EQ(s.Attr(1, 1), 0x1E);
+  EXPECT_EQ(s.Text(25, 1, 38), "Enter letter only, or use arrows then ");
+  EXPECT_EQ(s.Attr(25, 1), 0x0E);
+
+  s.Key(VTERM_KEY_DOWN);
+  ASSERT_TRUE(s.WaitFor([&] { return HighlightedItem(s) == 2; })) << s.Screen();
+  s.Key(VTERM_KEY_ESCAPE);
+  EXPECT_EQ(s.WaitExit(), 0);
+  // The goodbye box stays in the terminal after the end.
+  const std::string screen = s.Screen();
+  EXPECT_NE(screen.find("We hope that this has been a very informative session."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("See you again soon. Thank-you for using Z.E.P.H."), std::string::npos);
+}
+
+TEST_F(ShellE2eTest, HotKeysAndF10) {
+  e2e::Session s({.program = e2e::Binary("examprep"), .cwd = dir});
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  s.Key(VTERM_KEY_ENTER);
+  ASSERT_TRUE(s.WaitFor([&] { return HighlightedItem(s) == 1; }));
+  s.Send("p");  // not built yet: back to the menu on its item
+  ASSERT_TRUE(s.WaitFor([&] { return HighlightedItem(s) == 5; })) << s.Screen();
+  s.FunctionKey(10);
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(ShellE2eTest, NoColourIsAMonochromeScreen) {
+  e2e::Session s({.program = e2e::Binary("examprep"), .cwd = dir, .env = {"NO_COLOR=1"}});
+  ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+  s.Send("x");
+  ASSERT_TRUE(s.WaitForText("Review Basic Science"));
+  s.Settle();
+  // The highlight of a monochrome adapter is 70h: reverse video; the rest plain.
+  EXPECT_TRUE(s.CellAt(11, 30).reverse);
+  EXPECT_FALSE(s.CellAt(12, 30).reverse);
+  EXPECT_EQ(s.CellAt(12, 30).fg, 15);  // yellow is intense: bold
+  s.Send("e");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+}  // namespace
