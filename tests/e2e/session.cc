@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,8 +21,6 @@
 namespace e2e {
 namespace {
 
-constexpr int kRows = 25;
-constexpr int kColumns = 80;
 constexpr char kTerminalType[] = "xterm-256color-norep";
 // ANSI colour order to PC order.
 constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -118,9 +117,11 @@ Session::Session(const Options& options) {
   for (std::string& s : argStrings) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  rows_ = options.rows;
+  columns_ = options.columns;
   winsize size{};
-  size.ws_row = kRows;
-  size.ws_col = kColumns;
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -130,7 +131,7 @@ Session::Session(const Options& options) {
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 
-  vt_ = vterm_new(kRows, kColumns);
+  vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, &Session::OnOutput, this);
   VTermState* state = vterm_obtain_state(vt_);
@@ -178,7 +179,22 @@ int Session::OnMoveCursor(VTermPos pos, VTermPos, int visible, void* user) {
 int Session::OnSetTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<Session*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = value->boolean != 0;
   return 1;
+}
+
+void Session::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+void Session::Signal(int sig) {
+  if (!exited_ && pid_ > 0) kill(pid_, sig);
 }
 
 void Session::Send(std::string_view bytes) { OnOutput(bytes.data(), bytes.size(), this); }
@@ -262,19 +278,19 @@ uint8_t Session::Attr(int row, int column) {
 
 std::string Session::Text(int row, int column, int length) {
   std::string out;
-  for (int k = column; k < column + length && k <= kColumns; ++k) out += CellAt(row, k).text;
+  for (int k = column; k < column + length && k <= columns_; ++k) out += CellAt(row, k).text;
   return out;
 }
 
-std::string Session::Row(int row) { return Text(row, 1, kColumns); }
+std::string Session::Row(int row) { return Text(row, 1, columns_); }
 
 std::string Session::Screen() {
   std::string out;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= rows_; ++row) {
     std::string line = Row(row);
     while (!line.empty() && line.back() == ' ') line.pop_back();
     out += line;
-    if (row < kRows) out += '\n';
+    if (row < rows_) out += '\n';
   }
   return out;
 }

@@ -1,4 +1,4 @@
-// End-to-end sessions: a real program in an 80x25 pseudo-terminal, its screen and colours
+// End-to-end sessions: a real program in a pseudo-terminal (80x25 unless asked otherwise), its screen and colours
 // read back through a terminal emulator (libvterm), keys sent as a terminal sends them.
 //
 //   e2e::Session s({.program = e2e::Binary("examprep"), .cwd = dir});
@@ -45,6 +45,8 @@ class Session {
     std::string cwd{};
     std::vector<std::string> env{};  // NAME=VALUE, added to (or replacing) the test's own
     std::vector<std::string> args{};
+    int rows = 25;
+    int columns = 80;
   };
 
   explicit Session(const Options& options);
@@ -67,13 +69,19 @@ class Session {
   // The screen, rows and columns from 1.
   std::string Row(int row);
   std::string Text(int row, int column, int length);
-  std::string Screen();  // 25 rows, trailing blanks removed, joined by newlines
+  std::string Screen();  // every row, trailing blanks removed, joined by newlines
   Cell CellAt(int row, int column);
   // The cell's colours as a PC text attribute.
   uint8_t Attr(int row, int column);
   int CursorRow() const { return cursorRow_; }
   int CursorColumn() const { return cursorColumn_; }
   bool CursorVisible() const { return cursorVisible_; }
+  // True while the program has the terminal's alternate screen.
+  bool AltScreen() const { return altScreen_; }
+
+  // Gives the terminal a new size, as a window resize does.
+  void Resize(int rows, int columns);
+  void Signal(int sig);
 
   // Waits for the program to end: its exit code, or -1 when it has not ended in time.
   int WaitExit(int timeoutMs = 10000);
@@ -94,6 +102,9 @@ class Session {
   VTermScreen* screen_ = nullptr;
   int cursorRow_ = 1, cursorColumn_ = 1;
   bool cursorVisible_ = true;
+  bool altScreen_ = false;
+  int rows_ = 25;
+  int columns_ = 80;
 };
 
 }  // namespace e2e

@@ -1,6 +1,7 @@
 // examprep in a real terminal: the welcome screen, the main menu, the goodbye box.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -79,6 +80,38 @@ TEST_F(ShellE2eTest, NoColourIsAMonochromeScreen) {
   EXPECT_EQ(s.CellAt(12, 30).fg, 15);  // yellow is intense: bold
   s.Send("e");
   EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(ShellE2eTest, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
+  e2e::Session s({.program = e2e::Binary("examprep"), .cwd = dir, .rows = 24, .columns = 80});
+  ASSERT_TRUE(s.WaitForText("examprep needs a terminal of at least 80x25")) << s.Screen();
+  s.Send("x");  // keys wait until the screen can be seen
+  s.Settle();
+  s.Resize(25, 80);
+  ASSERT_TRUE(s.WaitForText("Press any key to continue")) << s.Screen();
+  s.Settle();
+  EXPECT_EQ(s.Text(2, 54, 19), "Welcome to Z.E.P.H.");
+  EXPECT_EQ(s.Screen().find("needs a terminal"), std::string::npos);
+  s.Send(" ");
+  ASSERT_TRUE(s.WaitForText("Review Basic Science"));
+  s.Resize(30, 100);  // larger is fine: the screen is redrawn at the top left
+  s.Settle();
+  EXPECT_EQ(s.Text(11, 27, 27), "│ Review Basic Science    │");
+  s.Send("e");
+  EXPECT_EQ(s.WaitExit(), 0);
+}
+
+TEST_F(ShellE2eTest, HangUpAndTerminateGiveTheTerminalBack) {
+  for (int sig : {SIGHUP, SIGTERM}) {
+    e2e::Session s({.program = e2e::Binary("examprep"), .cwd = dir});
+    ASSERT_TRUE(s.WaitForText("Press any key to continue"));
+    EXPECT_TRUE(s.AltScreen());
+    EXPECT_FALSE(s.CursorVisible());
+    s.Signal(sig);
+    EXPECT_EQ(s.WaitExit(), 128 + sig);
+    EXPECT_FALSE(s.AltScreen()) << sig;
+    EXPECT_TRUE(s.CursorVisible()) << sig;
+  }
 }
 
 }  // namespace
