@@ -21,6 +21,7 @@
 #ifndef EXAMPREP_SCREEN_FIELDS_H_
 #define EXAMPREP_SCREEN_FIELDS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -88,12 +89,27 @@ struct FieldDescriptorRecord {
   double reservedReal = 1.0;
 };
 
+// Field texts, pictures and help texts hold up to this many characters.
+constexpr size_t kMaxFieldText = 80;
+
 // The current field.
 extern FieldDescriptorRecord FieldDescriptor;
 extern uint8_t FieldMode;
 // Set when a field is left with Help: the next field operation keeps the value it saved
 // before instead of saving a new one, and clears the flag.
 extern bool KeepSavedValue;
+
+// The copy of its variable that a field operation takes on entry, given back on Abort
+// (and, for a choice field, on Restore). Each kind of field uses its own member.
+struct SavedValueRecord {
+  std::string text;    // string and date fields
+  double number = 0;   // integer and real fields
+  int16_t index = 0;   // choice and yes/no fields
+};
+extern SavedValueRecord SavedValue;
+// Called on entry by each field operation: true when it is to take a new copy of its
+// variable; false, clearing KeepSavedValue, when the field comes back from Help.
+bool ShouldSaveValue();
 
 // A template as the program's forms hold them: pad "N", display colour 19h, edit colour
 // 70h, reserved colour 0Eh, blank allowed, no bounds, no auto-exit, no justification, no
@@ -107,24 +123,53 @@ FieldDescriptorRecord FieldTemplate(std::string_view helpText, std::string_view 
 // The core: shows value through the picture, and in Edit mode edits it segment by
 // segment. replaceOnFirstKey is true for number fields: the first character typed at
 // the first position replaces the old number.
+// A picture without any input position is only shown; in Edit mode the field is then
+// left at once with the next-field command.
 void EditField(std::string& value, bool replaceOnFirstKey);
+// Edits the current segment of the field EditField is editing, whose first position is
+// at (column, row); called by EditField.
 void EditSegment(int row, int column, int width, bool replaceOnFirstKey);
+// Expands a compact picture first. Abort gives text back its saved value.
 void EditStringField(std::string& text);
-// The picture holds the options separated by backslashes ("No\Yes").
+// The picture holds the options separated by backslashes ("No\Yes"); one without a
+// backslash becomes "F\T". index is taken modulo the number of options, into 0 ... n - 1.
 void EditChoiceField(int16_t& index);
 void EditYesNoField(uint8_t& flag);  // 0 No, 1 Yes
+// The test on leaving the field EditField is editing: an empty field where blank is not
+// allowed, or a blank left in a segment whose code does not accept one (unless the whole
+// value is blank), is refused with " Incomplete !".
 bool CheckComplete();
+// Justification 1 removes leading blanks; 2 removes trailing blanks (one character
+// stays) and right-aligns in width. Then, unless pad is "N", 2 turns the leading blanks
+// into pad and the others fill up to width with pad on the right.
 void JustifyText(std::string& text, uint8_t pad, int width, uint8_t justification);
 
 // --- Number and date fields -------------------------------------------------------------------
 
-// Integer bounds are narrowed to -32767 ... 32767 by the field's own bounds.
+// Built each time a number field is entered in Edit mode, and kept until the next one:
+// "  Lower Bound: " and "  Upper Bound: " with the bound in the field's length and
+// decimals, and "  Decimal Places: " with the decimals; each of up to 30 characters.
+// The refusal messages end with them, and they make the default help line.
+extern std::string LowerBoundText;
+extern std::string UpperBoundText;
+extern std::string DecimalsText;
+
+// Every edited integer lies in -32767 ... 32767, narrowed by the field's own bounds.
+// A refused number that does not fit in 16 bits never reaches value.
 void EditIntegerField(int16_t& value);
+// Integer fields (decimals 255) come through here too.
 void EditRealField(double& value);
+// text is MMDDYY, or empty for no date.
 void EditDateField(std::string& text);
-// Reads a number from a field text; error when the text ends while a number is unfinished.
+// Reads a number (sign, digits, point and fraction, exponent) from the first 30
+// characters of a field text. A character at which reading fails is deleted and reading
+// starts again, so blanks, second signs and second points drop out ("1-2" reads 12). A
+// text that is empty, all blanks or ends unfinished ("-", ".") reads 0; error when the
+// number is out of range, and value is then left as it was.
 void ParseNumber(std::string_view text, double& value, bool& error);
-// Sets keys::MessageText and returns true (error) when value lies outside the bounds.
+// Compares at ten significant digits against the descriptor's bounds (by its bounds
+// kind); outside them sets keys::MessageText to the too-small or too-large message and
+// returns true (error).
 bool CheckBounds(double value);
 // value in fixed point with decimals digits after the point (none when 0), rounded,
 // right-aligned with blanks to width characters, longer when it does not fit.
