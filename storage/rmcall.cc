@@ -13,6 +13,8 @@
 
 #include "recmgr/channel.h"
 #include "recmgr/protocol.h"
+#include "screen/fields.h"
+#include "screen/images.h"
 
 namespace rmcall {
 
@@ -213,6 +215,82 @@ const PaddedTexts& Texts() {
 }
 
 }  // namespace
+
+// --- The status pop-up ------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kPopupRow = 9;
+constexpr int kPopupColumn = 25;
+constexpr uint8_t kPopupColour = 0x1E;  // yellow on blue
+// The two fields: image row and columns right of the form's left edge.
+constexpr int kNumberRow = 3;
+constexpr int kNumberOffset = 17;
+constexpr int kTextRow = 4;
+constexpr int kTextOffset = 3;
+constexpr int16_t kTemplateLength = 3;
+// 26 positions of any character, in the compact form.
+const std::string kTextPicture = {fields::kCompactPicture, 26, fields::kAnyCharacter};
+
+images::StoredImage<32, 7> popupImage;
+
+void ComposePopup() {
+  static bool composed = false;
+  if (composed) return;
+  images::ComposeImage(popupImage.cells(), 32, 7,
+                       {"╔══════════════════════════════╗",
+                        "║                              ║",
+                        "║  ERROR CODE    III           ║",
+                        "║  SSSSSSSSSSSSSSSSSSSSSSSSSS  ║",
+                        "║  PRESS ANY KEY TO CONTINUE   ║",
+                        "║                              ║",
+                        "╚══════════════════════════════╝"},
+                       kPopupColour);
+  composed = true;
+}
+
+void DefinePopupForm() {
+  images::FormRecord& f = images::CurrentForm;
+  f.clearColour = kPopupColour;
+  f.messageColour = images::ScreenSettings.messageColour;
+  f.image = popupImage.cells();
+  f.totalRows = 7;
+  f.height = 7;
+  f.width = 32;
+  f.top = kPopupRow;
+  f.left = kPopupColumn;
+}
+
+// The field setter convention for one display-only field of the pop-up.
+void PlaceField(int imageRow, int offset) {
+  fields::FieldDescriptor = fields::FieldTemplate("", "", kTemplateLength);
+  fields::FieldDescriptor.displayColour = images::ScreenSettings.displayFieldColour;
+  fields::FieldDescriptor.screenRow = static_cast<int16_t>(images::FieldScreenRow(1, imageRow));
+  fields::FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + offset);
+  images::FieldImageOffset = images::ImageRowOffset(imageRow);
+}
+
+}  // namespace
+
+void ShowStatusError(int status) {
+  std::string text = StatusText(status);
+  ComposePopup();
+  images::PrepareImage(popupImage.cells(), 32 * 7, popupImage.prepared());
+  DefinePopupForm();
+
+  fields::FieldMode = fields::kDisplay;
+  images::OutputTarget = images::kToImage;
+  PlaceField(kNumberRow, kNumberOffset);
+  int16_t number = static_cast<int16_t>(status);
+  fields::EditIntegerField(number);
+  PlaceField(kTextRow, kTextOffset);
+  fields::FieldDescriptor.picture = kTextPicture;
+  fields::FieldDescriptor.justification = fields::kLeftJustified;
+  fields::EditStringField(text);
+  images::ResetOutputTarget();
+
+  images::ShowForm(0, false, 0, 0, 0, 0, kPopupRow, kPopupColumn, 0, 0, false, true, false);
+}
 
 const char* StatusText(int status) {
   const PaddedTexts& texts = Texts();

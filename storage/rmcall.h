@@ -3,6 +3,8 @@
 // its socket (see recmgr/channel.h); when none answers there, the call answers 20
 // ("Record Manager Inactive") and touches none of the caller's buffers.
 //
+// ShowStatusError is the one place where a failed request is shown to the student.
+//
 // One connection per process, opened by the first call and kept. A connection that
 // breaks is opened again once, at the next call; positions of files opened over the old
 // one are gone then and answer 3. The first call also settles whether the record manager
@@ -56,6 +58,11 @@ extern bool MultiUserChecked;    // MultiUser is settled
 // The text shown for a status, blank-padded: 26 characters for 1 to 57 and for statuses
 // without an entry ("Unknown Status"), 18 characters for 80 to 93.
 const char* StatusText(int status);
+
+// Shows the "ERROR CODE" pop-up for a status: a 32x7 box at row 9, column 25 with the
+// number and its text, over a saved screen; returns when Enter, Esc or F10 closes it,
+// with the screen exactly as it was.
+void ShowStatusError(int status);
 
 // The operating system's major version, which the multi-user test reads (below 3 the
 // record manager is taken as single-user and the test is made again at the next call).
