@@ -2,6 +2,7 @@
 #include "platform/headless.h"
 
 #include <deque>
+#include <memory>
 
 #include "platform/cp437.h"
 #include "platform/systime.h"
@@ -70,6 +71,14 @@ void Press(uint8_t code) { backend.script.push_back(console::PcKey{code, 0}); }
 void PressExtended(uint8_t scan) { backend.script.push_back(console::PcKey{0, scan}); }
 size_t PendingKeys() { return backend.script.size(); }
 void OnIdle(std::function<void()> hook) { backend.idle = std::move(hook); }
+
+void Stages(std::vector<std::function<void()>> stages) {
+  auto list = std::make_shared<std::vector<std::function<void()>>>(std::move(stages));
+  auto next = std::make_shared<size_t>(0);
+  OnIdle([list, next] {
+    if (*next < list->size()) (*list)[(*next)++]();
+  });
+}
 
 uint8_t Char(int row, int column) { return console::VideoMemory[console::CellOffset(row, column)]; }
 uint8_t Attr(int row, int column) {

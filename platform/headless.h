@@ -39,6 +39,9 @@ void Press(uint8_t code);           // one ordinary key (1-255)
 void PressExtended(uint8_t scan);   // 0 followed by the scan code
 size_t PendingKeys();
 void OnIdle(std::function<void()> hook);
+// An idle hook that runs the stages in order, one at each key wait that finds the script
+// empty: a stage looks at the screen as the user sees it and adds the keys that follow.
+void Stages(std::vector<std::function<void()>> stages);
 
 // --- The screen (rows and columns from 1) ---------------------------------------------
 

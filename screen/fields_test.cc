@@ -38,16 +38,6 @@ void Send(const std::vector<Key>& keys) {
   }
 }
 
-// Each time a field waits for a key with the script empty, the next stage runs: it may
-// look at the screen, and sends the keys that follow.
-void Stages(std::vector<std::function<void()>> stages) {
-  auto list = std::make_shared<std::vector<std::function<void()>>>(std::move(stages));
-  auto next = std::make_shared<size_t>(0);
-  headless::OnIdle([list, next] {
-    if (*next < list->size()) (*list)[(*next)++]();
-  });
-}
-
 int Count(const std::vector<int>& v, int x) { return static_cast<int>(std::count(v.begin(), v.end(), x)); }
 
 std::string Positions(uint8_t code, int n) { return std::string(n, static_cast<char>(code)); }
@@ -202,7 +192,7 @@ TEST_F(FieldsTest, EditingKeysChangeTextScreenAndCursorAlike) {
     Send(c.keys);
     std::string padded = c.result;
     padded.resize(c.width, ' ');
-    Stages({[&] {
+    headless::Stages({[&] {
       EXPECT_EQ(Shown(c.width), padded) << c.name;
       EXPECT_EQ(CursorPosition(), c.position) << c.name;
       EXPECT_EQ(headless::Attr(kRow, kColumn), 0x70) << c.name;
@@ -220,7 +210,7 @@ TEST_F(FieldsTest, InsertModeShowsTheUnderlineCursorUntilTheSegmentIsLeft) {
   Define(Positions(fields::kPrintable, 10));
   std::string text = "abc";
   Send({X(scan::kF3)});
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(images::ScreenSettings.currentCursorShape, images::kUnderlineCursor);
             Send({X(scan::kF3)});
           },
@@ -235,7 +225,7 @@ TEST_F(FieldsTest, InsertModeShowsTheUnderlineCursorUntilTheSegmentIsLeft) {
 TEST_F(FieldsTest, DatePictureHasThreeSegmentsAndAdvancesByItself) {
   Define(kDatePicture);
   std::string text;
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(Shown(8), "  /  /  ");
             Send({{"12"}});
           },
@@ -259,7 +249,7 @@ TEST_F(FieldsTest, BackspaceAtTheStartOfTheDayBlanksTheMonthsLastDigit) {
   Define(kDatePicture);
   std::string text;
   Send({{"12"}, kBackspace});
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(Shown(8), "1 /  /  ");
             EXPECT_EQ(CursorPosition(), 2);  // in the month, behind its text
             Send({{"1"}});
@@ -304,7 +294,7 @@ TEST_F(FieldsTest, LeftIntoThePreviousSegmentStartsBehindItsText) {
   Define(kDatePicture);
   std::string text = "123188";
   Send({X(scan::kRight), X(scan::kRight), X(scan::kLeft)});
-  Stages({[] {
+  headless::Stages({[] {
     EXPECT_EQ(CursorPosition(), 2);
     Send({{"3"}, {"0"}, kEnter});  // the month's last digit, then on into the day
   }});
@@ -324,7 +314,7 @@ TEST_F(FieldsTest, AutoExitLeavesWhenTheLastPositionIsFilled) {
   Define(Positions(fields::kPrintable, 3));
   text.clear();
   Send({{"abcd"}});
-  Stages({[] {
+  headless::Stages({[] {
     EXPECT_EQ(CursorPosition(), 3);
     Send({kEnter});
   }});
@@ -351,7 +341,7 @@ TEST_F(FieldsTest, AFieldThatMayNotBeBlankIsLeftOnlyWithHelpOrAbort) {
     FieldDescriptor.blankAllowed = 0;
     std::string text;
     Send({c.key});
-    Stages({[&] {
+    headless::Stages({[&] {
       EXPECT_EQ(keys::MessageText.str(), " Incomplete !") << c.name;
       Send({X(scan::kF1)});
     }});
@@ -376,7 +366,7 @@ TEST_F(FieldsTest, ABlankInASegmentOfDigitsIsIncomplete) {
   Define(Positions(fields::kDigits, 2) + "-" + Positions(fields::kDigits, 2));
   std::string text;
   Send({{"123"}, kEnter});
-  Stages({[] {
+  headless::Stages({[] {
     EXPECT_EQ(keys::MessageText.str(), " Incomplete !");
     EXPECT_EQ(CursorPosition(), 4);  // still in the second segment, from its start
     Send({X(scan::kRight), {"4"}, kEnter});
@@ -398,7 +388,7 @@ TEST_F(FieldsTest, AbortAsksAndGivesBackTheSavedValue) {
   Define(Positions(fields::kPrintable, 5));
   std::string text = "abc";
   Send({{"xy"}, X(scan::kF10)});
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(headless::Text(25, 1, 14), " Abort (Y/N)? ");
             Send({{"n"}, {"z"}, X(scan::kF10)});
           },
@@ -433,7 +423,7 @@ TEST_F(FieldsTest, AfterHelpTheFieldKeepsTheValueSavedBefore) {
 TEST_F(FieldsTest, RowTwentyFiveShowsTheHelpLineOrTheFunctionKeys) {
   Define(Positions(fields::kPrintable, 5), "Your name");
   std::string text;
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(headless::Text(25, 1, 10), "Your name ");
             Send({X(scan::kF2)});
           },
@@ -466,7 +456,7 @@ TEST_F(FieldsTest, LiteralsAroundOneSegmentAreShownInPlace) {
   Define("(" + Positions(fields::kPrintable, 3) + ")");
   std::string text = "ab";
   Send({{"x"}});
-  Stages({[] {
+  headless::Stages({[] {
     EXPECT_EQ(Shown(5), "(xb )");
     EXPECT_EQ(CursorPosition(), 3);
     Send({kEnter});
@@ -500,7 +490,7 @@ TEST_F(FieldsTest, ChoiceIndexIsTakenModuloTheOptions) {
 
   fields::FieldMode = fields::kEdit;
   index = 7;
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(Shown(3), "Yes");
             EXPECT_EQ(headless::Attr(kRow, kColumn), 0x70);
             EXPECT_EQ(CursorPosition(), 3);
@@ -575,7 +565,7 @@ TEST_F(FieldsTest, ChoiceHelpKeepsTheSavedIndexForTheNextEntry) {
 TEST_F(FieldsTest, YesNoField) {
   Define("");
   uint8_t flag = 1;
-  Stages({[] {
+  headless::Stages({[] {
     EXPECT_EQ(Shown(3), "Yes");
     Send({{" "}, kEnter});
   }});

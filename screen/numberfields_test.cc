@@ -19,16 +19,6 @@ namespace {
 namespace scan = console::scan;
 using fields::FieldDescriptor;
 
-// Each time a field waits for a key with the script empty, the next stage runs: it may
-// look at the screen, and types the keys that follow.
-void Stages(std::vector<std::function<void()>> stages) {
-  auto list = std::make_shared<std::vector<std::function<void()>>>(std::move(stages));
-  auto next = std::make_shared<size_t>(0);
-  headless::OnIdle([list, next] {
-    if (*next < list->size()) (*list)[(*next)++]();
-  });
-}
-
 class NumberFieldsTest : public ::testing::Test {
  protected:
   static constexpr int kRow = 7;
@@ -160,7 +150,7 @@ TEST_F(NumberFieldsTest, IntegerFieldShowsItsBoundsAndReplacesOnTheFirstKey) {
   prompts::BottomLineState = prompts::kShowHelpLine;
   Define(5);
   int16_t value = 123;
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(Shown(5), "  123");
             EXPECT_EQ(headless::Attr(kRow, kColumn), 0x70);
             EXPECT_EQ(headless::Text(25, 1, 42), "  Lower Bound: -32767  Upper Bound: 32767 ");
@@ -252,7 +242,7 @@ TEST_F(NumberFieldsTest, IntegerRefusals) {
     int16_t value = 10;
     headless::Type(std::string(c.typed) + "\r");
     const bool refused = *c.message != '\0';
-    Stages({[&] {
+    headless::Stages({[&] {
       EXPECT_EQ(keys::MessageText.str(), c.message) << c.typed;
       EXPECT_EQ(Shown(6), c.shownAgain) << c.typed;
       headless::Type("7\r");
@@ -289,7 +279,7 @@ TEST_F(NumberFieldsTest, UpAndDownDoNotLeaveANumberField) {
   headless::Type("12");
   headless::PressExtended(scan::kUp);
   headless::PressExtended(scan::kDown);
-  Stages({[] {
+  headless::Stages({[] {
     EXPECT_EQ(Shown(5), "   12");  // what was typed stays
     headless::Type("\r");
   }});
@@ -319,7 +309,7 @@ TEST_F(NumberFieldsTest, AbortAndHelpInAnIntegerField) {
   // A refused number beyond 16 bits does not reach the variable.
   Define(5);
   headless::Type("99999\r");
-  Stages({[] { headless::PressExtended(scan::kF1); }});
+  headless::Stages({[] { headless::PressExtended(scan::kF1); }});
   fields::EditIntegerField(value);
   EXPECT_EQ(keys::LastCommand, keys::kHelp);
   EXPECT_EQ(value, 42);
@@ -330,7 +320,7 @@ TEST_F(NumberFieldsTest, AbortAndHelpInAnIntegerField) {
   FieldDescriptor.lowerBound = 1;
   FieldDescriptor.upperBound = 160;
   headless::Type("200\r");
-  Stages({[] { headless::PressExtended(scan::kF1); }});
+  headless::Stages({[] { headless::PressExtended(scan::kF1); }});
   fields::EditIntegerField(value);
   EXPECT_EQ(value, 200);
 }
@@ -341,7 +331,7 @@ TEST_F(NumberFieldsTest, RealTooWideForItsDecimalsKeepsTheLeadingDigits) {
   Define(5);
   FieldDescriptor.decimals = 2;
   double value = fields::kEmptyReal;
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(Shown(5), "     ");
             headless::Type("123.4\r");
           },
@@ -366,7 +356,7 @@ TEST_F(NumberFieldsTest, RealHelpLineAndBounds) {
   FieldDescriptor.lowerBound = 0;
   FieldDescriptor.upperBound = 100;
   double value = 50;
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(headless::Text(25, 1, 62),
                       "  Lower Bound:    0.0  Upper Bound:  100.0  Decimal Places: 1 ");
             EXPECT_EQ(Shown(6), "  50.0");
@@ -429,7 +419,7 @@ TEST_F(NumberFieldsTest, CalendarCheck) {
     Define(8);
     std::string text = c.date;
     headless::Type("\r");
-    Stages({[&] {
+    headless::Stages({[&] {
       EXPECT_EQ(keys::MessageText.str(), " Invalid Date !") << c.date;
       headless::PressExtended(scan::kF1);
     }});
@@ -443,7 +433,7 @@ TEST_F(NumberFieldsTest, DateFieldEditing) {
   prompts::BottomLineState = prompts::kShowHelpLine;
   Define(8);
   std::string text = "010288";
-  Stages({[] {
+  headless::Stages({[] {
             EXPECT_EQ(Shown(8), "01/02/88");
             EXPECT_EQ(headless::Text(25, 1, 15), "Month/Day/Year ");
             headless::PressExtended(scan::kDel);

@@ -18,6 +18,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "platform/cp437.h"
+
 namespace e2e {
 namespace {
 
@@ -56,24 +58,6 @@ int PcColour(const VTermColor& colour, bool foreground, bool bold) {
   if (index >= 16) return foreground ? 7 : 0;
   if (foreground && bold && index < 8) index += 8;
   return kAnsiToPc[index & 7] + (index & 8);
-}
-
-void AppendUtf8(std::string& out, uint32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
 }
 
 }  // namespace
@@ -260,7 +244,7 @@ Cell Session::CellAt(int row, int column) {
   if (cell.chars[0] == 0) {
     out.text = " ";
   } else {
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(out.text, cell.chars[i]);
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) cp437::AppendUtf8(out.text, cell.chars[i]);
   }
   out.bold = cell.attrs.bold;
   out.blink = cell.attrs.blink;
