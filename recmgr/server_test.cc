@@ -23,19 +23,10 @@
 
 namespace {
 
+using recmgrtest::RunCommand;
+
 constexpr uid_t kOtherUid = 65534;
 const std::string kBin = EXAMPREP_BIN_DIR;
-
-int RunCommand(const std::string& command, std::string* output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  output->clear();
-  char buffer[256];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // A harmless request: get-equal on a block that names no file (answers 3).
 std::vector<uint8_t> GoodFrame() {

@@ -2,6 +2,7 @@
 #include "recmgr/testing.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -161,6 +162,17 @@ std::vector<uint8_t> DefinitionBytes(const Definition& d) {
   protocol::StoreU16(p + layout::kDefinitionKeyFlags, d.keyFlags);
   p[layout::kDefinitionExtendedKeyType] = d.keyType;
   return bytes;
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return -1;
+  output->clear();
+  char buffer[256];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace recmgrtest

@@ -53,6 +53,10 @@ struct Definition {
 };
 std::vector<uint8_t> DefinitionBytes(const Definition& definition);
 
+// Runs a shell command; returns its exit code (-1 when it did not exit) and what it
+// wrote on standard output and standard error.
+int RunCommand(const std::string& command, std::string* output);
+
 }  // namespace recmgrtest
 
 #endif  // EXAMPREP_RECMGR_TESTING_H_

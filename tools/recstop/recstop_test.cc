@@ -10,19 +10,9 @@
 
 namespace {
 
-const std::string kBin = EXAMPREP_BIN_DIR;
+using recmgrtest::RunCommand;
 
-// Runs a shell command; returns its exit code and what it wrote on stdout and stderr.
-int RunCommand(const std::string& command, std::string* output) {
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return -1;
-  output->clear();
-  char buffer[256];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output->append(buffer, n);
-  const int status = pclose(pipe);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+const std::string kBin = EXAMPREP_BIN_DIR;
 
 TEST(RecstopTest, StopsABackgroundRecordManagerSilentlyTwiceInARow) {
   char dir[] = "/tmp/recstop-test-XXXXXX";
