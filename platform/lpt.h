@@ -8,6 +8,7 @@
 #define EXAMPREP_PLATFORM_LPT_H_
 
 #include <string>
+#include <string_view>
 
 namespace lpt {
 
@@ -18,6 +19,27 @@ std::string DevicePath();
 
 // True when the printer can print now.
 bool Ready();
+
+// An output channel on LPT1. Open starts a printout (a file or device opened for
+// appending, or a job for the spooler), Write sends bytes as they are, Close ends the
+// printout. Each returns false when the device fails it; a channel that failed to open
+// takes writes and refuses them. On a channel opened with jobPerPage, as the one that
+// stays open for the whole run, each form feed written also ends a spooler job.
+class Channel {
+ public:
+  bool Open(bool jobPerPage = false);
+  bool Write(std::string_view bytes);
+  bool Close();
+  bool IsOpen() const;
+  ~Channel();
+
+ private:
+  struct State;
+  State* state_ = nullptr;
+};
+
+// The printer output channel the shell opens at start-up for printed questions.
+extern Channel PrinterOutput;
 
 }  // namespace lpt
 

@@ -1,0 +1,98 @@
+// Open, create, close, read and write for the program's two keyed record files.
+#include "storage/keyedfile.h"
+
+#include <cstring>
+#include <vector>
+
+#include "storage/questions.h"
+
+namespace keyedfile {
+
+namespace {
+
+// The file name as open, create and close take it: its characters and a zero byte.
+std::vector<uint8_t> NameKey(const KeyedFile& file) {
+  std::vector<uint8_t> name(std::strlen(file.name) + 1, 0);
+  std::memcpy(name.data(), file.name, name.size() - 1);
+  return name;
+}
+
+std::span<uint8_t> KeyBuffer(KeyedFile& file) {
+  return {reinterpret_cast<uint8_t*>(&file.key), sizeof(file.key)};
+}
+
+int16_t OpenOnce(KeyedFile& file) {
+  std::vector<uint8_t> name = NameKey(file);
+  file.dataLength = file.recordLength;
+  return rmcall::CallRecordManager(rmcall::kOpen, file.positionBlock, file.record,
+                                   file.dataLength, name, 0);
+}
+
+void PutWord(uint8_t* at, uint16_t value) {
+  at[0] = static_cast<uint8_t>(value);
+  at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+std::array<uint8_t, 32> Specification(uint16_t recordLength) {
+  std::array<uint8_t, 32> spec{};
+  PutWord(&spec[0], recordLength);
+  PutWord(&spec[2], 2048);    // page size
+  PutWord(&spec[4], 1);       // one key
+  PutWord(&spec[10], 1);      // file flags
+  PutWord(&spec[16], 1);      // the key starts at byte 1 of the record
+  PutWord(&spec[18], 2);      // and is 2 bytes long
+  PutWord(&spec[20], 0x100);  // extended type; unique, not modifiable
+  spec[26] = 1;               // extended type: signed integer
+  return spec;
+}
+
+void Open(KeyedFile& file) {
+  int16_t& status = questions::LastStatus;
+  status = OpenOnce(file);
+  if (status == rmcall::kStatusFileNotFound) {
+    Create(file);
+    if (!*file.failed) status = OpenOnce(file);
+  } else if (status != rmcall::kStatusOk) {
+    rmcall::ShowStatusError(status);
+    *file.failed = true;
+  }
+}
+
+void Create(KeyedFile& file) {
+  std::array<uint8_t, 32> spec = Specification(file.recordLength);
+  std::vector<uint8_t> name = NameKey(file);
+  file.dataLength = spec.size();
+  questions::LastStatus = rmcall::CallRecordManager(rmcall::kCreate, file.positionBlock, spec,
+                                                    file.dataLength, name, 0);
+  if (questions::LastStatus != rmcall::kStatusOk) {
+    rmcall::ShowStatusError(questions::LastStatus);
+    *file.failed = true;
+  }
+}
+
+void Close(KeyedFile& file) {
+  std::vector<uint8_t> name = NameKey(file);
+  questions::LastStatus = rmcall::CallRecordManager(rmcall::kClose, file.positionBlock,
+                                                    file.record, file.dataLength, name, 0);
+  if (questions::LastStatus != rmcall::kStatusOk) rmcall::ShowStatusError(questions::LastStatus);
+}
+
+bool Read(KeyedFile& file, int16_t operation, int16_t number) {
+  file.key = number;
+  // The record manager fills the record buffer only when it finds a record, so a read
+  // that fails leaves the module's buffer as it was.
+  questions::LastStatus = rmcall::CallRecordManager(operation, file.positionBlock, file.record,
+                                                    file.dataLength, KeyBuffer(file), 0);
+  return questions::LastStatus == rmcall::kStatusOk;
+}
+
+void Write(KeyedFile& file, int16_t operation) {
+  file.dataLength = file.recordLength;
+  questions::LastStatus = rmcall::CallRecordManager(operation, file.positionBlock, file.record,
+                                                    file.dataLength, KeyBuffer(file), 0);
+  if (questions::LastStatus != rmcall::kStatusOk) rmcall::ShowStatusError(questions::LastStatus);
+}
+
+}  // namespace keyedfile

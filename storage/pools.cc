@@ -1,0 +1,99 @@
+// The category ranges and the two loaders of the question pools.
+//
+// A category ends at the first number beyond its range, at the end of the file, at a
+// read that fails for any other reason (the record buffer would still hold the record
+// before), or when its 50 places are full. A missed entry whose question is not in the
+// bank is skipped, so the missed pool never offers a number that cannot be shown.
+#include "storage/pools.h"
+
+#include "platform/console.h"
+#include "storage/missed.h"
+#include "storage/questions.h"
+#include "storage/rmcall.h"
+#include "screen/fields.h"
+
+namespace pools {
+
+CategoryRange CategoryRanges[kCategories + 1];
+CategoryPools BankPool;
+CategoryPools MissedPool;
+int16_t MissedPoolTotal = 0;
+
+namespace {
+
+constexpr CategoryRange kRanges[kCategories + 1] = {
+    {0, 0},       {1, 500},     {501, 1001},  {1002, 1502}, {1503, 2003},
+    {2004, 2504}, {2505, 3005}, {3006, 3506}, {7000, 7500},
+};
+
+constexpr char kLoadingMissedText[] = "Loading your missed questions ...";
+constexpr int kLoadingMissedRow = 24;
+constexpr int kLoadingMissedColumn = 23;
+
+bool ReadOk() { return questions::LastStatus == rmcall::kStatusOk; }
+
+void SetCount(CategoryPools& pool, int category, int count) {
+  pool.Counts[category] = count == 0 ? fields::kEmptyInteger : static_cast<int16_t>(count);
+}
+
+}  // namespace
+
+void InitCategoryRanges() {
+  for (int c = 0; c <= kCategories; ++c) CategoryRanges[c] = kRanges[c];
+}
+
+int CategoryOf(int16_t number) {
+  for (int c = 1; c <= kCategories; ++c) {
+    if (number >= CategoryRanges[c].first && number <= CategoryRanges[c].last) return c;
+  }
+  return 0;
+}
+
+void LoadBankPools() {
+  using questions::CurrentQuestion;
+  for (int c = 1; c <= kCategories; ++c) {
+    const CategoryRange range = CategoryRanges[c];
+    int count = 0;
+    bool found = questions::GetQuestionAtOrAfter(range.first);
+    while (found && ReadOk() && CurrentQuestion.Number <= range.last && count < kPlaces) {
+      ++count;
+      BankPool.Numbers[c][count] = CurrentQuestion.Number;
+      BankPool.CorrectChoices[c][count] = CurrentQuestion.CorrectChoice;
+      found = questions::GetNextQuestion(CurrentQuestion.Number);
+    }
+    SetCount(BankPool, c, count);
+  }
+}
+
+void LoadMissedPools() {
+  using missed::CurrentMissed;
+  console::GotoXY(kLoadingMissedColumn, kLoadingMissedRow);
+  console::Write(kLoadingMissedText);
+
+  for (int c = 1; c <= kCategories; ++c) {
+    for (int place = 0; place <= kPlaces; ++place) {
+      MissedPool.Numbers[c][place] = 0;
+      MissedPool.CorrectChoices[c][place] = 0;
+    }
+  }
+  MissedPoolTotal = 0;
+
+  for (int c = 1; c <= kCategories; ++c) {
+    const CategoryRange range = CategoryRanges[c];
+    int count = 0;
+    bool found = missed::GetMissedAtOrAfter(range.first);
+    while (found && ReadOk() && CurrentMissed.Number <= range.last && count < kPlaces) {
+      const int16_t number = CurrentMissed.Number;
+      if (questions::GetQuestion(number)) {
+        ++count;
+        ++MissedPoolTotal;
+        MissedPool.Numbers[c][count] = number;
+        MissedPool.CorrectChoices[c][count] = questions::CurrentQuestion.CorrectChoice;
+      }
+      found = missed::GetNextMissed(number);
+    }
+    SetCount(MissedPool, c, count);
+  }
+}
+
+}  // namespace pools

@@ -1,0 +1,67 @@
+// The question bank "Question.000": a record manager file of QuestionRecords keyed by
+// the question number, which the program only reads. The module owns the file's
+// position block and the one record buffer CurrentQuestion that every read fills;
+// callers use its fields right after the read.
+//
+// Failures to create, open or close are shown in the status pop-up and the program goes
+// on; a read that finds nothing shows nothing and leaves CurrentQuestion as it was.
+#ifndef EXAMPREP_STORAGE_QUESTIONS_H_
+#define EXAMPREP_STORAGE_QUESTIONS_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "storage/countedtext.h"
+
+namespace questions {
+
+constexpr int kTextLines = 6;
+constexpr int kChoices = 5;
+constexpr int kExplanationLines = 7;
+constexpr int kTextWidth = 76;         // a text or explanation line
+constexpr int kChoiceWidth = 75;
+
+// 1385 bytes, little-endian, fields back to back; exactly the record on disk.
+// Arrays count from 0: TextLines[0] is the first line, Choices[0] the first stored
+// choice (shown as A in stored order).
+struct __attribute__((packed)) QuestionRecord {
+  int16_t Number;                                   // the key; its range is the category
+  CountedText<kTextWidth> TextLines[kTextLines];
+  CountedText<kChoiceWidth> Choices[kChoices];
+  int16_t CorrectChoice;                            // 0 to 4: the stored choice that is right
+  CountedText<kTextWidth> ExplanationLines[kExplanationLines];
+};
+static_assert(sizeof(QuestionRecord) == 1385);
+static_assert(offsetof(QuestionRecord, TextLines) == 2);
+static_assert(offsetof(QuestionRecord, Choices) == 464);
+static_assert(offsetof(QuestionRecord, CorrectChoice) == 844);
+static_assert(offsetof(QuestionRecord, ExplanationLines) == 846);
+
+constexpr char kFileName[] = "Question.000";
+constexpr uint16_t kRecordLength = sizeof(QuestionRecord);
+
+// The 32-byte specification the file is created with: record length 1385, page size
+// 2048, one key, the signed 16-bit Number at byte 1, unique and not modifiable.
+std::array<uint8_t, 32> FileSpecification();
+
+extern QuestionRecord CurrentQuestion;
+extern bool QuestionFileFailed;   // creating or opening failed; the shell clears it first
+extern int16_t LastStatus;        // status of the last call, of this file or Missed.000
+
+// Opens the bank in the current directory, creating it empty when it is missing.
+void OpenQuestionFile();
+void CreateQuestionFile();
+void CloseQuestionFile();
+
+// True when found; CurrentQuestion then holds the question.
+bool GetQuestion(int16_t number);
+// The first question whose number is at least the one given.
+bool GetQuestionAtOrAfter(int16_t number);
+// The next question in number order after the one last read by GetQuestionAtOrAfter or
+// GetNextQuestion; false only at the end of the file.
+bool GetNextQuestion(int16_t number);
+
+}  // namespace questions
+
+#endif  // EXAMPREP_STORAGE_QUESTIONS_H_
