@@ -10,9 +10,6 @@
 
 namespace shell {
 
-std::string MainMenuChoice;
-bool MissedPoolsStale = true;
-bool QuitRequested = false;
 
 namespace {
 
