@@ -11,6 +11,7 @@
 #include "storage/missed.h"
 #include "storage/pools.h"
 #include "storage/questions.h"
+#include "storage/scores.h"
 
 namespace shell {
 
@@ -219,6 +220,7 @@ void StartUp() {
   shared::HideCursor();
   MainMenuChoice.clear();
   MissedPoolsStale = true;
+  scores::ScoreFileFailed = false;
   console::ClrScr();
   pools::InitCategoryRanges();
   QuitRequested = false;
