@@ -3,16 +3,17 @@
 
 #include <string_view>
 
+#include "exam/state.h"
 #include "platform/console.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "shell/shared.h"
+#include "storage/missed.h"
+#include "storage/pools.h"
+#include "storage/questions.h"
 
 namespace shell {
 
-std::string MainMenuChoice;
-bool MissedPoolsStale = true;
-bool QuitRequested = false;
 
 namespace {
 
@@ -219,11 +220,20 @@ void StartUp() {
   MainMenuChoice.clear();
   MissedPoolsStale = true;
   console::ClrScr();
+  pools::InitCategoryRanges();
   QuitRequested = false;
+  exam::ExamState.ExamAborted = false;
+  // A file that fails to open is shown in the status pop-up; start-up goes on, and its
+  // reads find nothing.
+  questions::QuestionFileFailed = false;
+  questions::OpenQuestionFile();
+  missed::MissedFileFailed = false;
+  missed::OpenMissedFile();
   ShowWelcome();
   console::SetTextAttribute(kLightCyan);
   console::GotoXY(kLoadingColumn, kLoadingRow);
   console::Write(kLoadingText);
+  pools::LoadBankPools();
   console::SetTextAttribute(kLightCyanBlinking);
   console::GotoXY(kPressKeyColumn, kLoadingRow);
   console::Write(kPressKeyText);
@@ -269,6 +279,8 @@ int RunProgram() {
     MainMenu();
     Dispatch();
   }
+  questions::CloseQuestionFile();
+  missed::CloseMissedFile();
   ShowGoodbye();
   return 0;
 }
