@@ -18,8 +18,6 @@ Channel PrinterOutput;
 
 namespace {
 
-// Bit 0 of the printer port's status: the time-out flag of ports that keep one (EPP).
-constexpr int kTimeOutBit = 0x01;
 constexpr char kFormFeed = '\f';
 constexpr char kJobTitle[] = "examprep";
 // The queue's "printer-state": 3 idle, 4 processing, 5 stopped.
@@ -52,12 +50,15 @@ int OpenDevice(const std::string& path) {
   return open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
 }
 
-// A plain file, /dev/null and the like answer ENOTTY and count as ready.
+// A plain file, /dev/null and the like have no printer status (ENOTTY) and count as
+// ready. A printer device that does not answer the status request has timed out. Of the
+// status itself only the error line (active low) and paper out count: its low three bits
+// are unused on a plain port and may read as ones, which is why the PC's printer service
+// masks them too and reports a time-out only from its own waiting.
 bool DeviceStatusReady(int fd) {
   int status = 0;
-  if (ioctl(fd, LPGETSTATUS, &status) != 0) return true;
-  // The error line is active low, paper out and the time-out flag active high.
-  return (status & LP_PERRORP) != 0 && (status & LP_POUTPA) == 0 && (status & kTimeOutBit) == 0;
+  if (ioctl(fd, LPGETSTATUS, &status) != 0) return errno == ENOTTY || errno == EINVAL;
+  return (status & LP_PERRORP) != 0 && (status & LP_POUTPA) == 0;
 }
 
 // The queue as the spooler describes it, or nullptr; free it with cupsFreeDests.

@@ -2,8 +2,8 @@
 //
 // LPT1 is what EXAMPREP_LPT1 says:
 //   - a path, a file or a device: output is appended to it; it is ready when it opens for
-//     writing and, for a parallel-port or USB printer device, when its status shows no
-//     error, no paper out and no time-out;
+//     writing and, for a parallel-port or USB printer device, when it answers the
+//     status request (no time-out) with no error and no paper out;
 //   - "lp" or "lp:QUEUE": the system print spooler (CUPS), its default queue or the queue
 //     named; each printout is one raw job, its bytes passed on exactly; it is ready when
 //     the queue exists, is not stopped and accepts jobs.
