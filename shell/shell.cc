@@ -5,6 +5,7 @@
 
 #include "exam/state.h"
 #include "platform/console.h"
+#include "platform/lpt.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "shell/shared.h"
@@ -215,6 +216,8 @@ void ComposeImages() {
 void StartUp() {
   ComposeImages();
   images::InitScreenRuntime();
+  // Printed questions go out on this channel for the whole run; each page is a job.
+  lpt::PrinterOutput.Open(true);
   // Ctrl-Break needs no switching off: the terminal runs raw and delivers Ctrl-C and
   // Ctrl-Break as keys.
   shared::HideCursor();
@@ -283,6 +286,7 @@ int RunProgram() {
   }
   questions::CloseQuestionFile();
   missed::CloseMissedFile();
+  lpt::PrinterOutput.Close();
   ShowGoodbye();
   return 0;
 }
