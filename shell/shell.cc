@@ -3,10 +3,16 @@
 
 #include <string_view>
 
+#include "exam/state.h"
 #include "platform/console.h"
+#include "platform/lpt.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "shell/shared.h"
+#include "storage/missed.h"
+#include "storage/pools.h"
+#include "storage/questions.h"
+#include "storage/scores.h"
 
 namespace shell {
 
@@ -210,17 +216,29 @@ void ComposeImages() {
 void StartUp() {
   ComposeImages();
   images::InitScreenRuntime();
+  // Printed questions go out on this channel for the whole run; each page is a job.
+  lpt::PrinterOutput.Open(true);
   // Ctrl-Break needs no switching off: the terminal runs raw and delivers Ctrl-C and
   // Ctrl-Break as keys.
   shared::HideCursor();
   MainMenuChoice.clear();
   MissedPoolsStale = true;
+  scores::ScoreFileFailed = false;
   console::ClrScr();
+  pools::InitCategoryRanges();
   QuitRequested = false;
+  exam::ExamState.ExamAborted = false;
+  // A file that fails to open is shown in the status pop-up; start-up goes on, and its
+  // reads find nothing.
+  questions::QuestionFileFailed = false;
+  questions::OpenQuestionFile();
+  missed::MissedFileFailed = false;
+  missed::OpenMissedFile();
   ShowWelcome();
   console::SetTextAttribute(kLightCyan);
   console::GotoXY(kLoadingColumn, kLoadingRow);
   console::Write(kLoadingText);
+  pools::LoadBankPools();
   console::SetTextAttribute(kLightCyanBlinking);
   console::GotoXY(kPressKeyColumn, kLoadingRow);
   console::Write(kPressKeyText);
@@ -266,6 +284,9 @@ int RunProgram() {
     MainMenu();
     Dispatch();
   }
+  questions::CloseQuestionFile();
+  missed::CloseMissedFile();
+  lpt::PrinterOutput.Close();
   ShowGoodbye();
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "screen/images.h"
+#include "storage/testbank.h"
 
 namespace {
 
@@ -94,7 +95,11 @@ const std::string kGoodbyeScreen = R"(
 
 class ShellTest : public ::testing::Test {
  protected:
-  void SetUp() override { headless::Install(); }
+  void SetUp() override {
+    headless::Install();
+    ASSERT_TRUE(testbank::Start().ok());
+  }
+  void TearDown() override { testbank::Stop(); }
 
   // Runs the program with keys given at each wait: the first at the welcome screen, the
   // rest in the main menu. Records the screen seen at every key wait.

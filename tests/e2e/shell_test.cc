@@ -5,14 +5,20 @@
 #include <filesystem>
 #include <string>
 
+#include "recmgr/testing.h"
 #include "tests/e2e/session.h"
 
 namespace {
 
+// Each test has a record manager of its own, and starts in its directory with no
+// data files, so the program creates both empty.
 class ShellE2eTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir = e2e::TemporaryDirectory(); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  void SetUp() override {
+    ASSERT_TRUE(recmgrtest::StartServer().ok());
+    dir = recmgrtest::Directory();
+  }
+  void TearDown() override { recmgrtest::StopServer(); }
   std::string dir;
 };
 
