@@ -2,6 +2,7 @@
 #include "review/examreview.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -130,11 +131,7 @@ images::StoredImage<kBoxWidth, kBoxRows> boxImage;
 void ComposeBox() {
   static bool composed = false;
   if (composed) return;
-  const std::string bar = [] {
-    std::string s;
-    for (int i = 0; i < kBoxWidth - 2; ++i) s += "─";
-    return s;
-  }();
+  const std::string bar = reviewforms::HorizontalLine(kBoxWidth - 2);
   const std::string side = "│" + std::string(kBoxWidth - 2, ' ') + "│";
   images::ComposeImage(boxImage.cells(), kBoxWidth, kBoxRows,
                        {"┌" + bar + "┐", side, side, side, side, side, side, side, "└" + bar + "┘",

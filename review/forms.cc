@@ -27,4 +27,10 @@ void PlaceField(int imageRow, int offset, std::string_view picture, int16_t leng
   images::FieldImageOffset = images::ImageRowOffset(imageRow);
 }
 
+std::string HorizontalLine(int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += "─";
+  return line;
+}
+
 }  // namespace reviewforms

@@ -173,8 +173,7 @@ void ComposeForm() {
   static bool composed = false;
   if (composed) return;
   uint8_t* cells = formImage.cells();
-  std::string bar;
-  for (int i = 0; i < questions::kTextWidth; ++i) bar += "─";
+  const std::string bar = reviewforms::HorizontalLine(questions::kTextWidth);
   const std::string textRow = " │" + std::string(questions::kTextWidth, 'S') + "│";
   const std::string choiceTail(questions::kChoiceWidth, 'S');
   images::ComposeImage(
@@ -269,8 +268,7 @@ Popup filePopup{"No Questions in file now !!! Press any key to continue", {}, fa
 void ShowPopup(Popup& popup) {
   constexpr int kInside = kPopupWidth - 2;
   if (!popup.composed) {
-    std::string bar;
-    for (int i = 0; i < kInside; ++i) bar += "─";
+    const std::string bar = reviewforms::HorizontalLine(kInside);
     const int before = (kInside - static_cast<int>(popup.message.size())) / 2;
     std::string middle = std::string(before, ' ') + std::string(popup.message);
     middle.resize(kInside, ' ');
