@@ -66,7 +66,7 @@ bool SameBytes(const QuestionRecord& a, const QuestionRecord& b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(SourceTest, EachFaultIsReportedOnItsLine) {
+TEST(QbankSourceTest, EachFaultIsReportedOnItsLine) {
   const struct {
     const char* name;
     std::string input;
@@ -137,7 +137,7 @@ TEST(SourceTest, EachFaultIsReportedOnItsLine) {
   }
 }
 
-TEST(SourceTest, EveryFaultOfTheFileComesInLineOrder) {
+TEST(QbankSourceTest, EveryFaultOfTheFileComesInLineOrder) {
   const std::string text = Valid(1) + "\n" +
                            "Question: 2\nA: a\nB: b\nC: c\nD: d\nE: e\nAnswer: G\n\n" +  // 11-18
                            Valid(1) + "\n" +                                                 // 20
@@ -151,7 +151,7 @@ TEST(SourceTest, EveryFaultOfTheFileComesInLineOrder) {
                               }));
 }
 
-TEST(SourceTest, AValidSourceBuildsTheRecordsByteForByte) {
+TEST(QbankSourceTest, AValidSourceBuildsTheRecordsByteForByte) {
   const std::string text =
       "\xEF\xBB\xBF# A bank with every liberty the format allows\r\n"
       "\r\n"
@@ -196,7 +196,7 @@ TEST(SourceTest, AValidSourceBuildsTheRecordsByteForByte) {
   EXPECT_TRUE(SameBytes(records[1], second));
 }
 
-TEST(SourceTest, TheLimitsThemselvesAreValid) {
+TEST(QbankSourceTest, TheLimitsThemselvesAreValid) {
   const std::string full = "Question: 500\n" + Repeat("Text: " + Repeat("ß", 76) + "\n", 6) +
                            Repeat("A: " + Repeat("x", 75) + "\n", 1) +
                            "B: b\nC: c\nD: d\nE: e\nAnswer: E\n" +
@@ -210,7 +210,7 @@ TEST(SourceTest, TheLimitsThemselvesAreValid) {
   EXPECT_EQ(records.back().Number, 7500);
 }
 
-TEST(SourceTest, FormatWritesWhatParseReadsBackTheSame) {
+TEST(QbankSourceTest, FormatWritesWhatParseReadsBackTheSame) {
   const std::string text =
       "Question: 1503\n"
       "Text:\n"
@@ -249,7 +249,7 @@ TEST(SourceTest, FormatWritesWhatParseReadsBackTheSame) {
   EXPECT_TRUE(source::InexactQuestions(records).empty());
 }
 
-TEST(SourceTest, RecordsThatWouldNotComeBackTheSameAreNamed) {
+TEST(QbankSourceTest, RecordsThatWouldNotComeBackTheSameAreNamed) {
   const QuestionRecord clean = ParseValid(Valid(12))[0];
   const struct {
     const char* name;
