@@ -71,10 +71,10 @@ std::span<uint8_t> KeyBytes(File& file) {
 }
 
 int16_t Create(File& file) {
-  std::array<uint8_t, 32> specification = questions::FileSpecification();
+  std::array<uint8_t, 32> definition = questions::FileSpecification();
   std::vector<uint8_t> name = NameKey(file);
-  file.dataLength = specification.size();
-  return rmcall::CallRecordManager(rmcall::kCreate, file.positionBlock, specification,
+  file.dataLength = definition.size();
+  return rmcall::CallRecordManager(rmcall::kCreate, file.positionBlock, definition,
                                    file.dataLength, name, 0);
 }
 
