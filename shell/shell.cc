@@ -3,9 +3,13 @@
 
 #include <string_view>
 
+#include "exam/pick.h"
+#include "exam/runner.h"
+#include "exam/setup.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "platform/lpt.h"
+#include "review/study.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "shell/shared.h"
@@ -245,13 +249,68 @@ void StartUp() {
   shared::WaitAnyKey();
 }
 
+// The exam road shared by B and M; every step runs only while the exam stands.
+void RunExamFlow() {
+  if (!exam::ExamState.ExamAborted) setup::RunExamSetup();
+  if (!exam::ExamState.ExamAborted) {
+    pick::PickExamQuestions();
+    pick::ShuffleExam();
+    console::SetTextAttribute(kYellowOnBlack);
+    runner::RunExam();
+  }
+}
+
+// The section menu and the study review, until the student leaves the menu.
+void RunStudyLoop() {
+  do {
+    study::SubjectMenu();
+    if (study::SelectedSection != study::kExit) study::StudyReview();
+  } while (study::SelectedSection != study::kExit);
+}
+
 void Dispatch() {
+  exam::ExamRecord& state = exam::ExamState;
   switch (MainMenuChoice.empty() ? '\0' : MainMenuChoice[0]) {
+    case 'M':
+      if (MissedPoolsStale) {
+        if (!missed::FindMissedNear(1)) {
+          state.ExamAborted = true;
+          study::NoQuestionsInFilePopup();
+        } else {
+          pools::LoadMissedPools();
+          MissedPoolsStale = false;
+          state.ExamAborted = false;
+        }
+      } else {
+        state.ExamAborted = false;
+      }
+      state.ExamTitle = exam::kMissedExamTitle;
+      RunExamFlow();
+      break;
+    case 'B':
+      state.ExamTitle = exam::kBankExamTitle;
+      state.ExamAborted = false;
+      RunExamFlow();
+      break;
+    case 'R':
+      RunStudyLoop();
+      break;
+    case 'V':
+      if (!missed::FindMissedNear(1)) {
+        state.ExamAborted = true;
+        study::NoQuestionsInFilePopup();
+        break;
+      }
+      if (MissedPoolsStale) {
+        pools::LoadMissedPools();
+        MissedPoolsStale = false;
+      }
+      RunStudyLoop();
+      break;
     case 'E':
       QuitRequested = true;
       break;
     default:
-      // The exams, the reviews and the reports come back to the menu.
       break;
   }
 }
