@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exam/state.h"
+#include "exam/testexam.h"
 #include "platform/headless.h"
 #include "screen/fields.h"
 #include "storage/pools.h"
@@ -16,12 +17,7 @@ namespace {
 using fields::kEmptyInteger;
 using fields::kEmptyReal;
 
-// One exam position: its question, the letter of the right choice, the answer given.
-struct Position {
-  int16_t number;
-  char right;
-  char answer;
-};
+using testexam::Position;
 
 // First numbers of categories 1 (Behavioral Science), 2 (Pharmacology), 7 (Anatomy).
 constexpr int16_t kBehavioral = 1;
@@ -35,40 +31,6 @@ class ScoringTest : public ::testing::Test {
     pools::InitCategoryRanges();
   }
 
-  // Fills ExamState as the runner leaves it: Requested from the categories of the
-  // numbers, stale values in every result field.
-  static void Exam(const std::vector<Position>& positions, const std::vector<int16_t>& guessed = {}) {
-    exam::ExamRecord& e = exam::ExamState;
-    e.ExamTitle = exam::kBankExamTitle;
-    for (int k = 1; k <= pools::kCategories; ++k) {
-      e.Requested[k] = kEmptyInteger;
-      e.CorrectByCategory[k] = 77;
-      e.PercentByCategory[k] = 77.0;
-    }
-    for (int i = 1; i <= exam::kPositions; ++i) {
-      e.Answers[i] = ' ';
-      e.ReviewNumbers[i] = -1;
-      e.ReviewPositions[i] = -1;
-    }
-    e.QuestionCount = static_cast<int16_t>(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i) {
-      const int p = static_cast<int>(i) + 1;
-      e.QuestionNumbers[p] = positions[i].number;
-      e.AnswerOrders[p].CorrectPosition = static_cast<int16_t>(positions[i].right - 'A');
-      e.Answers[p] = positions[i].answer;
-      int16_t& requested = e.Requested[pools::CategoryOf(positions[i].number)];
-      requested = requested == kEmptyInteger ? 1 : static_cast<int16_t>(requested + 1);
-    }
-    e.GuessCount = static_cast<int16_t>(guessed.size());
-    for (size_t g = 0; g < guessed.size(); ++g) {
-      e.GuessedPositions[g + 1] = guessed[g];
-      e.GuessedNumbers[g + 1] = positions[guessed[g] - 1].number;
-    }
-    e.TotalCorrect = 99;
-    e.WrongCount = 99;
-    e.OverallPercent = 77.0;
-  }
-
   // The review list as (number, position) pairs.
   static std::vector<std::pair<int, int>> ReviewList() {
     std::vector<std::pair<int, int>> list;
@@ -80,7 +42,7 @@ class ScoringTest : public ::testing::Test {
 };
 
 TEST_F(ScoringTest, NothingAnswered) {
-  Exam({{kBehavioral, 'A', ' '}, {kAnatomy, 'C', ' '}, {kBehavioral + 1, 'E', ' '}});
+  testexam::Fill({{kBehavioral, 'A', ' '}, {kAnatomy, 'C', ' '}, {kBehavioral + 1, 'E', ' '}});
   scoring::ComputeResults();
   const exam::ExamRecord& e = exam::ExamState;
   EXPECT_EQ(headless::Row(12), std::string(26, ' ') + "Computing the results ..." + std::string(29, ' '));
@@ -101,7 +63,7 @@ TEST_F(ScoringTest, NothingAnswered) {
 }
 
 TEST_F(ScoringTest, AllRightIsAGenius) {
-  Exam({{kBehavioral, 'A', 'A'}, {kPharmacology, 'B', 'B'}, {kAnatomy, 'E', 'E'}});
+  testexam::Fill({{kBehavioral, 'A', 'A'}, {kPharmacology, 'B', 'B'}, {kAnatomy, 'E', 'E'}});
   scoring::ComputeResults();
   const exam::ExamRecord& e = exam::ExamState;
   EXPECT_EQ(e.TotalCorrect, 3);
@@ -114,7 +76,7 @@ TEST_F(ScoringTest, AllRightIsAGenius) {
 
 TEST_F(ScoringTest, TwoOfThreeByCategoryAndOverall) {
   // Behavioral Science 2 of 3, Pharmacology 0 of 1 (a wrong letter), Anatomy 1 of 2.
-  Exam({{kBehavioral, 'A', 'A'},
+  testexam::Fill({{kBehavioral, 'A', 'A'},
         {kPharmacology, 'B', 'C'},
         {kBehavioral + 1, 'C', 'C'},
         {kAnatomy, 'D', ' '},
@@ -139,7 +101,7 @@ TEST_F(ScoringTest, TwoOfThreeByCategoryAndOverall) {
 
 TEST_F(ScoringTest, GuessedConfirmationsFollowTheWrongAnswersRightOnesIncluded) {
   // Position 1 right and guessed twice, position 3 wrong and guessed once.
-  Exam({{kBehavioral, 'A', 'A'}, {kPharmacology, 'B', 'B'}, {kAnatomy, 'C', 'D'}}, {1, 3, 1});
+  testexam::Fill({{kBehavioral, 'A', 'A'}, {kPharmacology, 'B', 'B'}, {kAnatomy, 'C', 'D'}}, {1, 3, 1});
   scoring::ComputeResults();
   EXPECT_EQ(exam::ExamState.TotalCorrect, 2);
   EXPECT_EQ(exam::ExamState.WrongCount, 1);
@@ -156,7 +118,7 @@ TEST_F(ScoringTest, TheReviewListStopsAtItsLastPlace) {
   }
   std::vector<int16_t> guessed;
   for (int16_t g = 0; g < exam::kPositions; ++g) guessed.push_back(static_cast<int16_t>(g % 7 + 2));
-  Exam(positions, guessed);
+  testexam::Fill(positions, guessed);
   const int16_t firstNumber = exam::ExamState.QuestionNumbers[1];
   scoring::ComputeResults();
   const exam::ExamRecord& e = exam::ExamState;
@@ -171,7 +133,7 @@ TEST_F(ScoringTest, TheReviewListStopsAtItsLastPlace) {
 }
 
 TEST_F(ScoringTest, ACategoryRequestedWithNoQuestionsHasNoPercentage) {
-  Exam({{kBehavioral, 'A', 'A'}});
+  testexam::Fill({{kBehavioral, 'A', 'A'}});
   exam::ExamState.Requested[2] = 0;
   scoring::ComputeResults();
   EXPECT_EQ(exam::ExamState.CorrectByCategory[2], 0);
