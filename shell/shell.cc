@@ -5,12 +5,14 @@
 
 #include "exam/state.h"
 #include "platform/console.h"
+#include "platform/lpt.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "shell/shared.h"
 #include "storage/missed.h"
 #include "storage/pools.h"
 #include "storage/questions.h"
+#include "storage/scores.h"
 
 namespace shell {
 
@@ -214,11 +216,14 @@ void ComposeImages() {
 void StartUp() {
   ComposeImages();
   images::InitScreenRuntime();
+  // Printed questions go out on this channel for the whole run; each page is a job.
+  lpt::PrinterOutput.Open(true);
   // Ctrl-Break needs no switching off: the terminal runs raw and delivers Ctrl-C and
   // Ctrl-Break as keys.
   shared::HideCursor();
   MainMenuChoice.clear();
   MissedPoolsStale = true;
+  scores::ScoreFileFailed = false;
   console::ClrScr();
   pools::InitCategoryRanges();
   QuitRequested = false;
@@ -281,6 +286,7 @@ int RunProgram() {
   }
   questions::CloseQuestionFile();
   missed::CloseMissedFile();
+  lpt::PrinterOutput.Close();
   ShowGoodbye();
   return 0;
 }
