@@ -62,7 +62,7 @@ images::StoredImage<kFormWidth, kFormRows> formImage;
 
 std::string TableRow(std::string_view label) {
   std::string row = "|  " + std::string(label);
-  row.resize(26, ' ');
+  row.resize(kQuestionsColumn - 1, ' ');
   row += "III           III       RRR.RR  |";
   return row;
 }
