@@ -40,7 +40,8 @@ constexpr std::string_view kCategoryNames[pools::kCategories + 1] = {
     "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS TEST",
 };
 
-// Image rows of the table.
+// Image rows.
+constexpr int kTitleRow = 2;
 constexpr int kExamNumberRow = 5;
 constexpr int kHeaderRow = 7;
 constexpr int kCumulativeRow = 10;
@@ -92,7 +93,7 @@ void ComposeForm() {
                        static_cast<int>(kCategoryNames[k].size()), kLightCyan);
   }
   images::PutImageText(cells, kFormWidth, kFormRows, 1, kRule, kYellowOnBlack);
-  images::PaintImage(cells, kFormWidth, 2, 17, 27, kLightRed);
+  images::PaintImage(cells, kFormWidth, kTitleRow, 17, 27, kLightRed);
   images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, kLightMagenta);
   images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, kLightGreen);
   images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, kLightRed);

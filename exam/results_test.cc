@@ -23,7 +23,6 @@
 #include "screen/images.h"
 #include "shell/shell.h"
 #include "storage/missed.h"
-#include "storage/pools.h"
 #include "storage/scores.h"
 #include "storage/testbank.h"
 
