@@ -4,11 +4,13 @@
 #include <string_view>
 
 #include "exam/pick.h"
+#include "exam/results.h"
 #include "exam/runner.h"
 #include "exam/setup.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "platform/lpt.h"
+#include "review/examreview.h"
 #include "review/study.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -257,6 +259,11 @@ void RunExamFlow() {
     pick::ShuffleExam();
     console::SetTextAttribute(kYellowOnBlack);
     runner::RunExam();
+  }
+  if (!exam::ExamState.ExamAborted) {
+    results::RunResults();
+    console::SetTextAttribute(kYellowOnBlack);
+    if (exam::ExamState.WrongCount != 0) examreview::ExamReview();
   }
 }
 
