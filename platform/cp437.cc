@@ -73,6 +73,10 @@ int FromUnicode(char32_t ch) {
   if (ch >= 32 && ch < 127) return static_cast<int>(ch);
   if (ch == 0x25B6) return 16;
   if (ch == 0x25C0) return 17;
+  // The PC draws 0xE1 and 0xE6 as the Greek beta and mu too; texts typed with the Greek
+  // letters mean those codes.
+  if (ch == 0x03B2) return 0xE1;
+  if (ch == 0x03BC) return 0xE6;
   for (int code = 0; code < 256; ++code) {
     if (code == 0 || code == 32) continue;
     if (ToUnicode(static_cast<uint8_t>(code)) == ch) return code;

@@ -17,7 +17,9 @@ namespace cp437 {
 char32_t ToUnicode(uint8_t code);
 
 // The CP437 code of a Unicode character, or -1 when the code page has none.
-// ASCII maps to itself; both triangle forms (U+25B6/U+25BA, U+25C0/U+25C4) are accepted.
+// ASCII maps to itself; both triangle forms (U+25B6/U+25BA, U+25C0/U+25C4) are accepted,
+// and the Greek beta and mu (U+03B2, U+03BC) give the codes of ß and µ (0xE1, 0xE6),
+// which the PC draws alike.
 int FromUnicode(char32_t ch);
 
 // CP437 bytes to UTF-8, code by code.

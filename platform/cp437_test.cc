@@ -28,6 +28,7 @@ TEST(Cp437Test, Utf8BothWays) {
   EXPECT_EQ(cp437::ToUtf8("\x10 \x11\xC4\xD9"), "► ◄─┘");
   EXPECT_EQ(cp437::FromUtf8("€"), "?");
   EXPECT_EQ(cp437::FromUtf8("▶"), "\x10");
+  EXPECT_EQ(cp437::FromUtf8("β μ ß µ"), "\xE1 \xE6 \xE1 \xE6");
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
 // The printer device LPT1: where printed output goes and whether it can print now.
 //
-// LPT1 is the file or device whose path EXAMPREP_LPT1 names: output is appended to it,
-// and it is ready when it opens for writing and, for a printer device, when its status
-// shows no error and no paper out. Anything else (EXAMPREP_LPT1 unset or empty) is a
-// printer that is not ready.
+// LPT1 is what EXAMPREP_LPT1 says:
+//   - a path, a file or a device: output is appended to it; it is ready when it opens for
+//     writing and, for a parallel-port or USB printer device, when it answers the
+//     status request (no time-out) with no error and no paper out;
+//   - "lp" or "lp:QUEUE": the system print spooler (CUPS), its default queue or the queue
+//     named; each printout is one raw job, its bytes passed on exactly; it is ready when
+//     the queue exists, is not stopped and accepts jobs.
+// Unset or empty, it is the spooler's default queue when there is one; without one the
+// printer is not ready.
 #ifndef EXAMPREP_PLATFORM_LPT_H_
 #define EXAMPREP_PLATFORM_LPT_H_
 
@@ -13,25 +18,36 @@
 namespace lpt {
 
 constexpr char kEnvironmentVariable[] = "EXAMPREP_LPT1";
+// EXAMPREP_LPT1 values that name the spooler: "lp" alone, or this prefix and a queue.
+constexpr char kSpoolerName[] = "lp";
+constexpr char kSpoolerQueuePrefix[] = "lp:";
 
-// The path LPT1 stands for, or empty when none is set.
+// The file or device path LPT1 stands for; empty when LPT1 is the spooler.
 std::string DevicePath();
 
 // True when the printer can print now.
 bool Ready();
 
-// An output channel on LPT1. Open starts a printout (a file or device opened for
-// appending, or a job for the spooler), Write sends bytes as they are, Close ends the
-// printout. Each returns false when the device fails it; a channel that failed to open
-// takes writes and refuses them. On a channel opened with jobPerPage, as the one that
-// stays open for the whole run, each form feed written also ends a spooler job.
+// An output channel on LPT1. Open starts a printout: a file or device is opened for
+// appending, a spooler queue is looked up (its job is created at the first byte written).
+// Write sends bytes as they are; Close ends the printout. Each returns false when the
+// device fails it: Open when the device cannot be opened or the queue does not exist, a
+// Write that did not pass on all its bytes (a spooler job is then cancelled, so Close
+// has nothing left to end), a Close whose job the spooler did not take. A channel that
+// is not open refuses every write. On a channel opened with jobPerPage, as the one that
+// stays open for the whole run, each form feed written also ends the printout, so every
+// page is a job of its own on the spooler.
 class Channel {
  public:
+  Channel() = default;
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+  ~Channel();
+
   bool Open(bool jobPerPage = false);
   bool Write(std::string_view bytes);
   bool Close();
   bool IsOpen() const;
-  ~Channel();
 
  private:
   struct State;

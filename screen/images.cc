@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "screen/fields.h"
 #include "screen/keys.h"
+#include "screen/print.h"
 
 namespace images {
 
@@ -120,6 +121,7 @@ void InitScreenRuntime() {
       console::VideoMemory[console::CellOffset(console::WhereY(), console::WhereX()) + 1];
   DetectVideo();
   fields::KeepSavedValue = false;
+  print::PrinterInitPending = true;
   OutputTarget = kToScreen;
   SetCursorShape(kBlockCursor);
 }
@@ -338,7 +340,10 @@ void ShowText(int row, int column, std::string_view text) {
   WriteText(column, text);
 }
 
-void ResetOutputTarget() { OutputTarget = kToScreen; }
+void ResetOutputTarget() {
+  print::ClosePrintFile();
+  OutputTarget = kToScreen;
+}
 
 int NextWrapped(int index, int count) { return index < count ? index + 1 : 1; }
 int PreviousWrapped(int index, int count) { return index > 1 ? index - 1 : count; }

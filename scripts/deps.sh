@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libncurses-dev ncurses-bin
   libsqlite3-dev
+  libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev faketime
   clang libclang-rt-14-dev

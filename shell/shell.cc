@@ -3,14 +3,22 @@
 
 #include <string_view>
 
+#include "exam/pick.h"
+#include "exam/results.h"
+#include "exam/runner.h"
+#include "exam/setup.h"
 #include "exam/state.h"
 #include "platform/console.h"
+#include "platform/lpt.h"
+#include "review/examreview.h"
+#include "review/study.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "shell/shared.h"
 #include "storage/missed.h"
 #include "storage/pools.h"
 #include "storage/questions.h"
+#include "storage/scores.h"
 
 namespace shell {
 
@@ -214,11 +222,14 @@ void ComposeImages() {
 void StartUp() {
   ComposeImages();
   images::InitScreenRuntime();
+  // Printed questions go out on this channel for the whole run; each page is a job.
+  lpt::PrinterOutput.Open(true);
   // Ctrl-Break needs no switching off: the terminal runs raw and delivers Ctrl-C and
   // Ctrl-Break as keys.
   shared::HideCursor();
   MainMenuChoice.clear();
   MissedPoolsStale = true;
+  scores::ScoreFileFailed = false;
   console::ClrScr();
   pools::InitCategoryRanges();
   QuitRequested = false;
@@ -240,13 +251,73 @@ void StartUp() {
   shared::WaitAnyKey();
 }
 
+// The exam road shared by B and M; every step runs only while the exam stands.
+void RunExamFlow() {
+  if (!exam::ExamState.ExamAborted) setup::RunExamSetup();
+  if (!exam::ExamState.ExamAborted) {
+    pick::PickExamQuestions();
+    pick::ShuffleExam();
+    console::SetTextAttribute(kYellowOnBlack);
+    runner::RunExam();
+  }
+  if (!exam::ExamState.ExamAborted) {
+    results::RunResults();
+    console::SetTextAttribute(kYellowOnBlack);
+    if (exam::ExamState.WrongCount != 0) examreview::ExamReview();
+  }
+}
+
+// The section menu and the study review, until the student leaves the menu.
+void RunStudyLoop() {
+  do {
+    study::SubjectMenu();
+    if (study::SelectedSection != study::kExit) study::StudyReview();
+  } while (study::SelectedSection != study::kExit);
+}
+
 void Dispatch() {
+  exam::ExamRecord& state = exam::ExamState;
   switch (MainMenuChoice.empty() ? '\0' : MainMenuChoice[0]) {
+    case 'M':
+      if (MissedPoolsStale) {
+        if (!missed::FindMissedNear(1)) {
+          state.ExamAborted = true;
+          study::NoQuestionsInFilePopup();
+        } else {
+          pools::LoadMissedPools();
+          MissedPoolsStale = false;
+          state.ExamAborted = false;
+        }
+      } else {
+        state.ExamAborted = false;
+      }
+      state.ExamTitle = exam::kMissedExamTitle;
+      RunExamFlow();
+      break;
+    case 'B':
+      state.ExamTitle = exam::kBankExamTitle;
+      state.ExamAborted = false;
+      RunExamFlow();
+      break;
+    case 'R':
+      RunStudyLoop();
+      break;
+    case 'V':
+      if (!missed::FindMissedNear(1)) {
+        state.ExamAborted = true;
+        study::NoQuestionsInFilePopup();
+        break;
+      }
+      if (MissedPoolsStale) {
+        pools::LoadMissedPools();
+        MissedPoolsStale = false;
+      }
+      RunStudyLoop();
+      break;
     case 'E':
       QuitRequested = true;
       break;
     default:
-      // The exams, the reviews and the reports come back to the menu.
       break;
   }
 }
@@ -281,6 +352,7 @@ int RunProgram() {
   }
   questions::CloseQuestionFile();
   missed::CloseMissedFile();
+  lpt::PrinterOutput.Close();
   ShowGoodbye();
   return 0;
 }

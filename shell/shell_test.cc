@@ -8,6 +8,7 @@
 
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "exam/state.h"
 #include "screen/images.h"
 #include "storage/testbank.h"
 
@@ -199,9 +200,11 @@ TEST_F(ShellTest, EscF10AndEAllEndTheProgram) {
   }
 }
 
-TEST_F(ShellTest, OtherEntriesComeBackToTheMenuWithTheirItemHighlighted) {
-  // The item highlighted at each wait of the main menu (rows 11 to 16), or 0.
+TEST_F(ShellTest, MissedRoadsOnAnEmptyMissedFileShowThePopupAndComeBack) {
+  // The item highlighted at each wait of the main menu (rows 11 to 16), or 0, and
+  // whether the pop-up stood on the screen at that wait.
   std::vector<int> highlighted;
+  std::vector<bool> popup;
   auto item = [] {
     for (int row = 11; row <= 16; ++row) {
       if (headless::Attr(row, 28) == 0x0E) return row - 10;
@@ -209,11 +212,13 @@ TEST_F(ShellTest, OtherEntriesComeBackToTheMenuWithTheirItemHighlighted) {
     return 0;
   };
   const std::vector<std::vector<console::PcKey>> steps = {
-      {{'p', 0}}, {{0, scan::kUp}, {13, 0}}, {{'b', 0}}, {{'r', 0}}, {{'v', 0}}, {{27, 0}}};
+      {{'m', 0}}, {{' ', 0}}, {{'v', 0}}, {{' ', 0}}, {{27, 0}}};
   size_t step = 0;
   headless::Press(' ');
   headless::OnIdle([&] {
     highlighted.push_back(item());
+    popup.push_back(headless::Screen().find("No Questions in file now !!! Press any key to continue") !=
+                    std::string::npos);
     for (const console::PcKey& k : steps.at(step)) {
       if (k.code == 0) headless::PressExtended(k.scan);
       else headless::Press(k.code);
@@ -221,7 +226,9 @@ TEST_F(ShellTest, OtherEntriesComeBackToTheMenuWithTheirItemHighlighted) {
     ++step;
   });
   EXPECT_EQ(shell::RunProgram(), 0);
-  EXPECT_EQ(highlighted, (std::vector<int>{1, 5, 4, 2, 1, 3}));
+  EXPECT_EQ(highlighted, (std::vector<int>{1, 4, 4, 3, 3}));  // the menu stands behind the pop-up
+  EXPECT_EQ(popup, (std::vector<bool>{false, true, false, true, false}));
+  EXPECT_TRUE(exam::ExamState.ExamAborted);
 }
 
 }  // namespace

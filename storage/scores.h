@@ -4,7 +4,9 @@
 //
 // Open failures are reported on a fixed row with "Press any key to continue" and set
 // ScoreFileFailed; after a successful open any failure of creating, positioning,
-// writing or closing ends the program with the run-time error stop.
+// writing or closing ends the program with the run-time error stop. A save that fails
+// part way first cuts the file back to the records it held, so its length is always a
+// whole number of records.
 #ifndef EXAMPREP_STORAGE_SCORES_H_
 #define EXAMPREP_STORAGE_SCORES_H_
 

@@ -1,0 +1,40 @@
+// The results of a finished exam: its date, scoring, saving to the score history, the
+// missed-questions pool, the results form with its rating, and printing the form.
+//
+// The results form is a 60 x 20 image shown at screen row 2, column 11 (rows 2 to 21,
+// columns 11 to 70), clear colour 0Eh. Its 29 fields show, by category row, Requested,
+// CorrectByCategory and PercentByCategory of exam::ExamState; on the "Cumulative Score"
+// row QuestionCount, TotalCorrect and OverallPercent; and above the table
+// scores::SavedExamNumber ("Exam#") and the Date of scores::CurrentScore. A field
+// holding its blank marker shows empty: the rows of categories not requested, the exam
+// number of an exam not saved.
+#ifndef EXAMPREP_EXAM_RESULTS_H_
+#define EXAMPREP_EXAM_RESULTS_H_
+
+namespace results {
+
+// What ShowResultsForm does with the filled form.
+enum class FormMode {
+  kShow,   // clears the screen and draws the form; returns at once, waits for no key
+  kPrint,  // prints all 20 rows on LPT1; the caller has tested shared::PrinterReady
+};
+
+// After an exam that was not aborted (exam::ExamState.ExamAborted false): the date
+// question, scoring, for a bank exam (shell::MainMenuChoice "B") the save question and
+// the missed-pool update, the form, the rating on row 22, the print question, and
+// "Press any key ..." on row 25. The exam review follows when WrongCount > 0.
+void RunResults();
+
+// Writes the 29 fields into the form's image from exam::ExamState and the score
+// history's SavedExamNumber and CurrentScore.Date, then shows or prints it. The score
+// reports fill those same values from a saved record and call it too.
+void ShowResultsForm(FormMode mode);
+
+// Adds the wrongly answered and unanswered questions of the review list (entries 1 to
+// WrongCount) to "Missed.000": one more TimesMissed for a question already there, a new
+// entry missed once otherwise.
+void UpdateMissedPool();
+
+}  // namespace results
+
+#endif  // EXAMPREP_EXAM_RESULTS_H_

@@ -1,0 +1,139 @@
+// The date question and the one-line date form.
+#include "shell/date.h"
+
+#include <string_view>
+
+#include "platform/console.h"
+#include "screen/fields.h"
+#include "screen/images.h"
+#include "screen/keys.h"
+#include "shell/shared.h"
+#include "storage/scores.h"
+
+namespace date {
+namespace {
+
+constexpr uint8_t kYellow = 14;
+constexpr uint8_t kYellowOnBlack = 0x0E;
+constexpr uint8_t kBackgroundBits = 0x70;
+
+// --- The date form -------------------------------------------------------------------------
+
+constexpr int kFormRow = 24;
+constexpr int kFormColumn = 27;
+constexpr int kFormWidth = 27;
+constexpr std::string_view kFormText = "Enter new date --> MM/DD/YY";
+static_assert(kFormText.size() == kFormWidth);
+constexpr int kFieldRow = 1;      // of the image
+constexpr int kFieldOffset = 19;  // over the MM/DD/YY of the image
+constexpr int16_t kTemplateLength = 8;
+// "Month/Day/Year" at the left and "(Esc To Exit)" at the right of a 78-character line.
+constexpr std::string_view kHelpLeft = "Month/Day/Year";
+constexpr std::string_view kHelpRight = "(Esc To Exit)";
+constexpr size_t kHelpWidth = 78;
+
+images::StoredImage<kFormWidth, 1> formImage;
+
+void DefineDateForm() {
+  static bool composed = false;
+  if (!composed) {
+    images::ComposeImage(formImage.cells(), kFormWidth, 1, {kFormText}, kYellowOnBlack);
+    composed = true;
+  }
+  images::FormRecord& f = images::CurrentForm;
+  f.clearColour = kYellowOnBlack;
+  f.messageColour = images::ScreenSettings.messageColour;
+  f.image = formImage.cells();
+  f.totalRows = 1;
+  f.firstPrintRow = 0;
+  f.lastPrintRow = 0;
+  f.height = 1;
+  f.width = kFormWidth;
+  f.top = kFormRow;
+  f.left = kFormColumn;
+}
+
+// One edit batch of the field setter convention: the date field over the form's image.
+void EditDateOnForm(std::string& value) {
+  static const std::string help =
+      std::string(kHelpLeft) + std::string(kHelpWidth - kHelpLeft.size() - kHelpRight.size(), ' ') +
+      std::string(kHelpRight);
+  fields::FieldMode = fields::kEdit;
+  images::OutputTarget = images::kToScreen;
+  fields::FieldDescriptor = fields::FieldTemplate("", "", kTemplateLength);
+  const int screenRow = images::FieldScreenRow(1, kFieldRow);
+  fields::FieldDescriptor.screenRow = static_cast<int16_t>(screenRow);
+  fields::FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + kFieldOffset);
+  images::FieldImageOffset = images::ImageRowOffset(kFieldRow);
+  fields::FieldDescriptor.helpText = help;
+  fields::EditDateField(value);
+  images::CopyScreenRowToImage(screenRow, kFieldRow);
+  images::ResetOutputTarget();
+}
+
+// --- The questions -------------------------------------------------------------------------
+
+constexpr int kConfirmRow = 12;
+constexpr int kConfirmColumn = 9;
+constexpr int kAskRow = 25;
+constexpr int kAskColumn = 21;
+constexpr std::string_view kChangeQuestion = "Do you want to change the date (Y/N)?";
+
+void ClearRow(int row) {
+  console::GotoXY(1, row);
+  console::ClrEol();
+}
+
+// The console library's text colour: a new foreground, the background kept, no blink.
+void SetTextColour(uint8_t colour) {
+  console::SetTextAttribute(static_cast<uint8_t>((console::TextAttribute() & kBackgroundBits) | colour));
+}
+
+// MMDDYY as MM/DD/YY.
+std::string Shown(std::string_view date) {
+  std::string shown(date.substr(0, 2));
+  if (date.size() > 2) shown += "/" + std::string(date.substr(2, 2));
+  if (date.size() > 4) shown += "/" + std::string(date.substr(4));
+  return shown;
+}
+
+// Y: the date the student then types, or empty when that is given up; N: empty.
+std::string AnswerWithDate() { return shared::ReadYesNoKey() ? EnterDate() : std::string(); }
+
+}  // namespace
+
+std::string EnterDate() {
+  DefineDateForm();
+  images::PrepareImage(formImage.cells(), kFormWidth, formImage.prepared());
+  images::ResetOutputTarget();
+  images::DrawFormRows(1);
+
+  std::string value;
+  for (;;) {
+    EditDateOnForm(value);
+    const uint8_t command = keys::LastCommand;
+    if (command == keys::kNextField && !value.empty()) return value;
+    if (command == keys::kAbort || command == keys::kEscape) return std::string();
+  }
+}
+
+std::string ConfirmDate() {
+  SetTextColour(kYellow);
+  ClearRow(kConfirmRow);
+  console::GotoXY(kConfirmColumn, kConfirmRow);
+  console::Write("Current Date is " + Shown(scores::CurrentScore.Date.text()) + ". " +
+                 std::string(kChangeQuestion));
+  const std::string result = AnswerWithDate();
+  console::SetTextAttribute(kYellowOnBlack);
+  console::ClrScr();
+  return result;
+}
+
+std::string AskChangeDate() {
+  ClearRow(kAskRow);
+  console::GotoXY(kAskColumn, kAskRow);
+  console::Write(kChangeQuestion);
+  return AnswerWithDate();
+}
+
+}  // namespace date

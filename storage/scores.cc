@@ -1,0 +1,289 @@
+// The score history file: the 6-byte real, the append, the count and the read pattern.
+//
+// The file is reached with plain POSIX calls. A failure after a successful open ends the
+// program with the run-time error stop; before stopping, a save that wrote part of its
+// record cuts the file back to the last whole record, so the file's length is always a
+// multiple of the record size and every record in it is one that was saved whole.
+#include "storage/scores.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "exam/state.h"
+#include "platform/console.h"
+#include "platform/runerror.h"
+#include "screen/fields.h"
+#include "shell/shared.h"
+
+namespace scores {
+
+ScoreRecord CurrentScore;
+int16_t SavedExamNumber = fields::kEmptyInteger;
+bool ScoreFileFailed = false;
+
+// --- The 6-byte real ---------------------------------------------------------------------
+
+namespace {
+
+constexpr int kExponentBias = 129;
+constexpr int kFractionBits = 39;
+constexpr int kMaxExponent = 255;
+constexpr uint8_t kSignBit = 0x80;
+// A double's significand holds 52 fraction bits; the real keeps the top 39 of them.
+constexpr int kDroppedBits = 52 - kFractionBits;
+constexpr uint64_t kFractionMask = (uint64_t{1} << kFractionBits) - 1;
+
+Real6 Pack(int exponent, uint64_t fraction, bool negative) {
+  Real6 bytes{};
+  bytes[0] = static_cast<uint8_t>(exponent);
+  for (int i = 0; i < 5; ++i) bytes[1 + i] = static_cast<uint8_t>(fraction >> (8 * i));
+  if (negative) bytes[5] |= kSignBit;
+  return bytes;
+}
+
+}  // namespace
+
+Real6 ToReal6(double value) {
+  // No value at all is stored as the blank.
+  if (std::isnan(value)) value = fields::kEmptyReal;
+  const bool negative = std::signbit(value);
+  const double magnitude = std::fabs(value);
+  // Beyond the largest real, the largest real of that sign.
+  if (std::isinf(magnitude)) return Pack(kMaxExponent, kFractionMask, negative);
+  if (magnitude == 0) return Real6{};
+
+  // magnitude = m * 2^e with m in [0.5, 1), that is (2m) * 2^(e - 1) with 2m in [1, 2).
+  int e = 0;
+  const double m = std::frexp(magnitude, &e);
+  int exponent = e - 1 + kExponentBias;
+  // The 52 fraction bits of 2m as an integer (exact for normal doubles; subnormals are far
+  // below the smallest real and end as 0 below), rounded to 39 bits, half to even.
+  const uint64_t significand = static_cast<uint64_t>(std::ldexp(2 * m - 1, 52));
+  uint64_t fraction = significand >> kDroppedBits;
+  const uint64_t rest = significand & ((uint64_t{1} << kDroppedBits) - 1);
+  const uint64_t half = uint64_t{1} << (kDroppedBits - 1);
+  if (rest > half || (rest == half && (fraction & 1) != 0)) ++fraction;
+  if (fraction > kFractionMask) {  // rounded up to the next power of two
+    fraction = 0;
+    ++exponent;
+  }
+  if (exponent > kMaxExponent) return Pack(kMaxExponent, kFractionMask, negative);
+  if (exponent < 1) return Real6{};  // below the smallest real: 0
+  return Pack(exponent, fraction, negative);
+}
+
+double FromReal6(const Real6& bytes) {
+  if (bytes[0] == 0) return 0;
+  // The blank reads back as the very marker the fields compare with, not as the nearest
+  // 39-bit value to it.
+  static const Real6 kBlank = ToReal6(fields::kEmptyReal);
+  if (bytes == kBlank) return fields::kEmptyReal;
+  uint64_t fraction = 0;
+  for (int i = 4; i >= 0; --i) fraction = (fraction << 8) | bytes[1 + i];
+  fraction &= kFractionMask;
+  const double magnitude =
+      std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -kFractionBits),
+                 bytes[0] - kExponentBias);
+  return (bytes[5] & kSignBit) ? -magnitude : magnitude;
+}
+
+// --- The file ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr off_t kRecordSize = sizeof(ScoreRecord);
+constexpr mode_t kCreateMode = 0666;  // narrowed by the umask
+
+constexpr int kSaveRow = 12;
+constexpr int kUpdatingColumn = 35;
+constexpr int kSavingColumn = 28;
+constexpr int kSaveErrorColumn = 18;
+constexpr std::string_view kUpdatingText = "Updating...";
+constexpr std::string_view kSavingText = "Saving Exam Results ...";
+
+constexpr int kLoadRow = 17;
+constexpr int kLoadingColumn = 28;
+constexpr int kIncorrectDiskColumn = 15;
+constexpr int kLoadErrorColumn = 18;
+constexpr std::string_view kLoadingText = "Loading information ...";
+constexpr std::string_view kIncorrectDiskText =
+    "** Incorrect Data Disk **  Press any key to continue";
+constexpr std::string_view kDiskErrorText = "** Disk Error **  Press any key to continue";
+
+// Where a run-time error stop says the program failed.
+constexpr std::string_view kSavePlace = "SaveExamResults";
+constexpr std::string_view kReadPlace = "ReadRecord";
+constexpr std::string_view kSizePlace = "OpenForReading";
+constexpr std::string_view kClosePlace = "CloseAfterReading";
+
+// The file the read pattern holds open between OpenForReading and CloseAfterReading.
+int readingFile = -1;
+
+void ShowOnClearedRow(int row, int column, std::string_view text) {
+  console::GotoXY(1, row);
+  console::ClrEol();
+  console::GotoXY(column, row);
+  console::Write(text);
+}
+
+// Opens the file as DOS would: a directory or any other thing that is not a plain
+// file is refused (access denied) rather than opened. -1 with errno set on failure.
+int OpenPlainFile(int flags) {
+  const int fd = open(kFileName, flags | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+// The number of whole records in the open file. A tail shorter than a record (left by a
+// failure outside the program) is not a record: it is neither counted nor read.
+bool CountRecords(int fd, off_t& count) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return false;
+  count = st.st_size / kRecordSize;
+  return true;
+}
+
+// Writes the whole record at offset, going on after a partial write; false on failure.
+bool WriteRecordAt(int fd, const ScoreRecord& record, off_t offset) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
+  size_t done = 0;
+  while (done < sizeof record) {
+    const ssize_t n = pwrite(fd, bytes + done, sizeof record - done, offset + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+bool ReadRecordAt(int fd, ScoreRecord& record, off_t offset) {
+  auto* bytes = reinterpret_cast<uint8_t*>(&record);
+  size_t done = 0;
+  while (done < sizeof record) {
+    const ssize_t n = pread(fd, bytes + done, sizeof record - done, offset + off_t(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;  // an error, or the end of the file inside the record
+    done += size_t(n);
+  }
+  return true;
+}
+
+// A save that failed after touching the file: the file is cut back to the records it held
+// before, then the program stops.
+[[noreturn]] void StopSaving(int fd, off_t wholeLength) {
+  while (ftruncate(fd, wholeLength) != 0 && errno == EINTR) {
+  }
+  close(fd);
+  runerror::Stop(runerror::kWriteError, kSavePlace);
+}
+
+void FillFromExamResults(ScoreRecord& record) {
+  const exam::ExamRecord& results = exam::ExamState;
+  for (int c = 1; c <= pools::kCategories; ++c) {
+    record.QuestionsPerCategory[c - 1] = results.Requested[c];
+    record.CorrectPerCategory[c - 1] = results.CorrectByCategory[c];
+    record.PercentPerCategory[c - 1] = ToReal6(results.PercentByCategory[c]);
+  }
+  record.QuestionCount = results.QuestionCount;
+  record.CorrectCount = results.TotalCorrect;
+  record.Percent = ToReal6(results.OverallPercent);
+}
+
+}  // namespace
+
+void SaveExamResults() {
+  ShowOnClearedRow(kSaveRow, kUpdatingColumn, kUpdatingText);
+  int fd = OpenPlainFile(O_RDWR);
+  const bool missing = fd < 0 && errno == ENOENT;
+  if (fd < 0 && !missing) {
+    ScoreFileFailed = true;
+    ShowOnClearedRow(kSaveRow, kSaveErrorColumn, kDiskErrorText);
+    shared::WaitAnyKey();
+    return;
+  }
+  ShowOnClearedRow(kSaveRow, kSavingColumn, kSavingText);
+  if (missing) {
+    // Without O_TRUNC: a file that appeared in the meantime keeps its records.
+    fd = open(kFileName, O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
+    if (fd < 0) runerror::Stop(runerror::OpenErrorNumber(errno), kSavePlace);
+  }
+
+  off_t count = 0;
+  if (!CountRecords(fd, count)) {
+    close(fd);
+    runerror::Stop(runerror::kWriteError, kSavePlace);
+  }
+  const off_t end = count * kRecordSize;
+  SavedExamNumber = static_cast<int16_t>(count);
+  FillFromExamResults(CurrentScore);
+
+  // A partial tail is overwritten by the new record, so a successful save always leaves
+  // whole records only. fsync makes "saved" mean on the disk: a write the disk could not
+  // take is found here, while the record can still be taken back.
+  if (!WriteRecordAt(fd, CurrentScore, end) || fsync(fd) != 0) StopSaving(fd, end);
+  if (close(fd) != 0) runerror::Stop(runerror::kWriteError, kSavePlace);
+  ++SavedExamNumber;
+}
+
+bool OpenForReading(int& recordCount) {
+  recordCount = 0;
+  ShowOnClearedRow(kLoadRow, kLoadingColumn, kLoadingText);
+  const int fd = OpenPlainFile(O_RDONLY);
+  if (fd < 0) {
+    const bool missing = errno == ENOENT;
+    ScoreFileFailed = true;
+    ShowOnClearedRow(kLoadRow, missing ? kIncorrectDiskColumn : kLoadErrorColumn,
+                     missing ? kIncorrectDiskText : kDiskErrorText);
+    shared::WaitAnyKey();
+    return false;
+  }
+  off_t count = 0;
+  if (!CountRecords(fd, count)) {
+    close(fd);
+    runerror::Stop(runerror::kReadError, kSizePlace);
+  }
+  if (count == 0) {
+    ScoreFileFailed = true;
+    ShowOnClearedRow(kLoadRow, kIncorrectDiskColumn, kIncorrectDiskText);
+    shared::WaitAnyKey();
+    if (close(fd) != 0) runerror::Stop(runerror::kReadError, kClosePlace);
+    return false;
+  }
+  readingFile = fd;
+  recordCount = static_cast<int>(count);
+  return true;
+}
+
+void ReadRecord(int index) {
+  if (readingFile < 0) runerror::Stop(runerror::kFileNotOpen, kReadPlace);
+  if (index < 0 || !ReadRecordAt(readingFile, CurrentScore, off_t(index) * kRecordSize)) {
+    runerror::Stop(runerror::kReadError, kReadPlace);
+  }
+}
+
+void CloseAfterReading() {
+  if (readingFile < 0) runerror::Stop(runerror::kFileNotOpen, kClosePlace);
+  const int fd = readingFile;
+  readingFile = -1;
+  if (close(fd) != 0) runerror::Stop(runerror::kReadError, kClosePlace);
+}
+
+int CountStoredExams() {
+  int count = 0;
+  if (!OpenForReading(count)) return 0;
+  CloseAfterReading();
+  return count + 1;
+}
+
+}  // namespace scores

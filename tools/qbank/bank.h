@@ -1,0 +1,33 @@
+// A question bank file "Question.000" in a directory, written and read through the
+// record manager (storage/rmcall.h); nothing here shows anything.
+//
+// Failures come back as a Status whose message a person can read: the file, the step and
+// the record manager's status number and text, or, when no record manager answers, how
+// to start one.
+#ifndef EXAMPREP_TOOLS_QBANK_BANK_H_
+#define EXAMPREP_TOOLS_QBANK_BANK_H_
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recmgr/status.h"
+#include "storage/questions.h"
+
+namespace bank {
+
+// The bank's path in dir (dir as given, no check that it exists).
+std::string BankPath(const std::string& dir);
+
+// Replaces dir/Question.000 by a bank of exactly these records: builds a new file
+// beside it (create, open, one insert per record, close) and renames it over the old
+// one only when all of that succeeded. On any failure the old bank (or its absence) is
+// left as it was and the new file is removed.
+recmgr::Status Replace(const std::string& dir, std::span<const questions::QuestionRecord> records);
+
+// Reads every record of dir/Question.000 in ascending number order.
+recmgr::Status ReadAll(const std::string& dir, std::vector<questions::QuestionRecord>* records);
+
+}  // namespace bank
+
+#endif  // EXAMPREP_TOOLS_QBANK_BANK_H_
