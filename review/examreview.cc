@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "exam/scoring.h"
 #include "exam/state.h"
 #include "review/forms.h"
 #include "platform/console.h"
@@ -78,11 +79,7 @@ std::string RightAligned(int value, size_t width) {
   return text;
 }
 
-// The review list holds at most kPositions entries, however many were confirmed.
-int16_t ReviewTotal() {
-  const int total = ExamState.WrongCount + ExamState.GuessCount;
-  return static_cast<int16_t>(std::clamp(total, 0, exam::kPositions));
-}
+int16_t ReviewTotal() { return static_cast<int16_t>(scoring::ReviewListLength()); }
 
 // --- The help menu ----------------------------------------------------------------------
 
