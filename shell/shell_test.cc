@@ -10,6 +10,10 @@
 #include "platform/headless.h"
 #include "exam/state.h"
 #include "screen/images.h"
+#include "recmgr/testing.h"
+#include "storage/missed.h"
+#include "storage/pools.h"
+#include "storage/questions.h"
 #include "storage/testbank.h"
 
 namespace {
@@ -130,6 +134,24 @@ TEST_F(ShellTest, WelcomeThenMainMenuThenGoodbye) {
   EXPECT_EQ(headless::Screen(), kGoodbyeScreen);
   EXPECT_EQ(shell::MainMenuChoice, "E");
   EXPECT_TRUE(shell::QuitRequested);
+}
+
+TEST_F(ShellTest, WithoutARecordManagerBothOpensAreShownAndStartUpGoesOn) {
+  recmgrtest::StopServer();
+  // The first two waits are the pop-ups of the two opens, each closed with Enter; the
+  // two closes at the end are shown the same way.
+  EXPECT_EQ(Run({{{13, 0}}, {{13, 0}}, {{' ', 0}}, {{27, 0}}, {{13, 0}}, {{13, 0}}}), 0);
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_NE(seen[4].find("ERROR CODE     20"), std::string::npos) << seen[4];
+  EXPECT_EQ(headless::Screen(), kGoodbyeScreen);
+  for (int popup : {0, 1}) {
+    EXPECT_NE(seen[popup].find("ERROR CODE     20"), std::string::npos) << seen[popup];
+    EXPECT_NE(seen[popup].find("Record Manager Inactive"), std::string::npos);
+  }
+  EXPECT_TRUE(questions::QuestionFileFailed);
+  EXPECT_TRUE(missed::MissedFileFailed);
+  EXPECT_EQ(seen[2], kWelcomeScreen);
+  EXPECT_EQ(pools::BankPool.Counts[1], 32767);
 }
 
 TEST_F(ShellTest, WelcomeColours) {
