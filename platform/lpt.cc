@@ -191,7 +191,10 @@ bool Channel::Write(std::string_view bytes) {
   if (!state_->jobPerPage) return state_->Send(bytes);
   while (!bytes.empty()) {
     const size_t formFeed = bytes.find(kFormFeed);
-    const size_t length = formFeed == std::string_view::npos ? bytes.size() : formFeed + 1;
+    size_t length = formFeed == std::string_view::npos ? bytes.size() : formFeed + 1;
+    // A form feed written as a line of its own is followed by its line end, which still
+    // belongs to the page it ends rather than starting the next job.
+    if (formFeed != std::string_view::npos && bytes.substr(length, 2) == "\r\n") length += 2;
     if (!state_->Send(bytes.substr(0, length))) return false;
     if (formFeed != std::string_view::npos && !state_->EndPrintout()) return false;
     bytes.remove_prefix(length);

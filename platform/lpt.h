@@ -35,8 +35,8 @@ bool Ready();
 // Write that did not pass on all its bytes (a spooler job is then cancelled, so Close
 // has nothing left to end), a Close whose job the spooler did not take. A channel that
 // is not open refuses every write. On a channel opened with jobPerPage, as the one that
-// stays open for the whole run, each form feed written also ends the printout, so every
-// page is a job of its own on the spooler.
+// stays open for the whole run, each form feed written (with a line end right after
+// it) ends the printout, so every page is a job of its own on the spooler.
 class Channel {
  public:
   Channel() = default;
