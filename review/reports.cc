@@ -1,0 +1,420 @@
+// The score reports: the reports menu, the one-exam and the all-exams report, the exam
+// number question, reading and summing the score history, and the diagnostic form.
+#include "review/reports.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "exam/results.h"
+#include "exam/state.h"
+#include "platform/console.h"
+#include "review/forms.h"
+#include "screen/fields.h"
+#include "screen/images.h"
+#include "screen/keys.h"
+#include "screen/print.h"
+#include "shell/date.h"
+#include "shell/shared.h"
+#include "storage/scores.h"
+
+namespace reports {
+
+std::string ReportsChoice;
+ExamSums AllExamSums;
+
+namespace {
+
+constexpr uint8_t kYellow = 14;
+constexpr uint8_t kYellowOnBlack = 0x0E;
+constexpr uint8_t kYellowOnBlue = 0x1E;
+constexpr uint8_t kLightGreen = 0x0A;
+constexpr uint8_t kLightCyan = 0x0B;
+constexpr uint8_t kLightRed = 0x0C;
+constexpr uint8_t kLightMagenta = 0x0D;
+constexpr uint8_t kBackgroundBits = 0x70;
+
+constexpr int kMessageRow = 25;
+constexpr int kLoadRow = 17;
+
+// --- The reports menu --------------------------------------------------------------------
+
+constexpr int kMenuWidth = 13;
+constexpr int kMenuRows = 5;
+constexpr int kMenuRow = 11;
+constexpr int kMenuColumn = 34;
+constexpr int kMenuItems = 3;
+constexpr int kHotLetterColumn = 3;  // of the image: each entry begins with its hot letter
+images::StoredImage<kMenuWidth, kMenuRows> menuImage;
+
+void ComposeMenu() {
+  static bool composed = false;
+  if (composed) return;
+  images::ComposeImage(menuImage.cells(), kMenuWidth, kMenuRows,
+                       {"┌───────────┐",
+                        "│ One Exam  │",
+                        "│ All Exams │",
+                        "│ Exit      │",
+                        "└───────────┘"},
+                       kYellowOnBlue);
+  for (int item = 1; item <= kMenuItems; ++item) {
+    images::PaintImage(menuImage.cells(), kMenuWidth, 1 + item, kHotLetterColumn, 1, kLightRed);
+  }
+  composed = true;
+}
+
+// --- The exam number field ---------------------------------------------------------------
+
+constexpr int16_t kExamNumberWidth = 4;
+constexpr char kExamNumberHelp[] = "Esc to exit";
+constexpr int kPromptColumn = 27;
+images::StoredImage<kExamNumberWidth, 1> numberImage;
+
+// --- The diagnostic form -----------------------------------------------------------------
+
+constexpr int kFormWidth = 60;
+constexpr int kFormRows = 20;
+constexpr int kFormTop = 2;
+constexpr int kFormLeft = 11;
+
+constexpr std::string_view kCategoryNames[pools::kCategories + 1] = {
+    "",           "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
+    "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS TEST",
+};
+
+// Image rows and columns (from 1) of the table and its fields.
+constexpr int kTitleRow = 2;
+constexpr int kTitleBoxColumn = 15;  // where the results form's title box starts too
+constexpr int kDateRow = 5;
+constexpr int kHeaderRow = 7;
+constexpr int kCumulativeRow = 10;
+constexpr int kFirstCategoryRow = 12;  // category k on row 11 + k
+constexpr int kLabelColumn = 4;
+constexpr int kQuestionsColumn = 25;
+constexpr int kCorrectColumn = 39;
+constexpr int kPercentColumn = 52;
+constexpr int kDateColumn = 52;
+constexpr int16_t kSumWidth = 5;
+constexpr int16_t kPercentWidth = 6;
+constexpr int16_t kPercentDecimals = 2;
+constexpr int16_t kDateWidth = 8;
+
+constexpr std::string_view kTitle = "Diagnostic Exam Results";
+constexpr std::string_view kOverallView = " Overall view of all exams taken";
+
+images::StoredImage<kFormWidth, kFormRows> diagnosticImage;
+
+// A table row: the frame, the label and the places of the three fields.
+std::string TableRow(std::string_view label) {
+  std::string row = "|" + std::string(kFormWidth - 2, ' ') + "|";
+  row.replace(kLabelColumn - 1, label.size(), label);
+  row.replace(kQuestionsColumn - 1, kSumWidth, kSumWidth, 'I');
+  row.replace(kCorrectColumn - 1, kSumWidth, kSumWidth, 'I');
+  row.replace(kPercentColumn - 1, kPercentWidth, "RRR.RR");
+  return row;
+}
+
+// Composed afresh for every showing: a sum too wide for its field has written into the
+// blanks before it, which a narrower sum must not leave standing. The image then has to
+// be prepared again as well.
+void ComposeDiagnosticForm() {
+  uint8_t* cells = diagnosticImage.cells();
+  const std::string titleBox = "| " + std::string(kTitle) + " |";
+  const std::string titleRule = "|" + std::string(titleBox.size() - 2, '=') + "|";
+  const std::string indent(kTitleBoxColumn - 1, ' ');
+  const std::string rule = "|" + std::string(kFormWidth - 2, '=') + "|";
+  const std::string frame = "|" + std::string(kFormWidth - 2, ' ') + "|";
+  std::string dateRow(kOverallView);
+  dateRow.resize(kDateColumn - 6, ' ');
+  dateRow += "Date MM/DD/YY";
+  images::ComposeImage(cells, kFormWidth, kFormRows,
+                       {indent + titleRule,
+                        indent + titleBox,
+                        indent + titleRule,
+                        "",
+                        dateRow,
+                        rule,
+                        "|  Category            # Questions   # Correct  % Correct  |",
+                        "|  ------------------  -----------   ---------  ---------  |",
+                        frame,
+                        TableRow("Cumulative Score"),
+                        frame},
+                       kYellowOnBlack);
+  for (int k = 1; k <= pools::kCategories; ++k) {
+    const int row = kFirstCategoryRow + k - 1;
+    images::PutImageText(cells, kFormWidth, row, 1, TableRow(kCategoryNames[k]), kYellowOnBlack);
+    images::PaintImage(cells, kFormWidth, row, kLabelColumn, static_cast<int>(kCategoryNames[k].size()),
+                       kLightCyan);
+  }
+  images::PutImageText(cells, kFormWidth, kFormRows, 1, rule, kYellowOnBlack);
+  images::PaintImage(cells, kFormWidth, kTitleRow, kTitleBoxColumn + 2, static_cast<int>(kTitle.size()),
+                     kLightRed);
+  images::PaintImage(cells, kFormWidth, kDateRow, 2, static_cast<int>(kOverallView.size()) - 1, kLightCyan);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, kLightMagenta);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, kLightGreen);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, kLightRed);
+  images::PaintImage(cells, kFormWidth, kCumulativeRow, kLabelColumn, 16, kLightRed);
+  diagnosticImage.prepared() = 0;
+}
+
+// The results form's placement, with all its rows printed.
+void DefineDiagnosticForm() {
+  reviewforms::DefineForm(diagnosticImage, kFormTop, kFormLeft, kYellowOnBlack);
+  images::CurrentForm.lastPrintRow = kFormRows - 1;
+}
+
+// One display field at (image row, image column from 1) in its own colour.
+void PlaceField(int row, int column, int16_t length, uint8_t colour) {
+  reviewforms::PlaceField(row, column - 1, "", length);
+  fields::FieldDescriptor.displayColour = colour;
+}
+
+// A sum in its 5-digit field, empty when blank. It goes through a real field without
+// decimals, whose blank is 1.0E37, so that a sum of 32767 shows as a number. A sum too
+// wide for the field widens it to the left, into the blanks before it, rather than lose
+// its leading digits.
+void ShowSum(int row, int column, uint8_t colour, int32_t sum, bool blank) {
+  double value = blank ? fields::kEmptyReal : static_cast<double>(sum);
+  const auto digits = static_cast<int16_t>(blank ? 0 : std::to_string(sum).size());
+  const int16_t width = std::max(kSumWidth, digits);
+  PlaceField(row, column + kSumWidth - width, width, colour);
+  fields::FieldDescriptor.decimals = 0;
+  fields::EditRealField(value);
+}
+
+void ShowPercent(int row, double value) {
+  PlaceField(row, kPercentColumn, kPercentWidth, kLightRed);
+  fields::FieldDescriptor.decimals = kPercentDecimals;
+  fields::EditRealField(value);
+}
+
+void FillDiagnosticFields(std::string_view date) {
+  const ExamSums& sums = AllExamSums;
+  const exam::ExamRecord& e = exam::ExamState;
+  fields::FieldMode = fields::kDisplay;
+  images::OutputTarget = images::kToImage;
+  for (int k = 1; k <= pools::kCategories; ++k) {
+    ShowSum(kFirstCategoryRow + k - 1, kQuestionsColumn, kLightMagenta, sums.Questions[k],
+            sums.Questions[k] == 0);
+  }
+  for (int k = 1; k <= pools::kCategories; ++k) {
+    ShowSum(kFirstCategoryRow + k - 1, kCorrectColumn, kLightGreen, sums.Correct[k], false);
+  }
+  for (int k = 1; k <= pools::kCategories; ++k) {
+    ShowPercent(kFirstCategoryRow + k - 1, e.PercentByCategory[k]);
+  }
+  ShowSum(kCumulativeRow, kQuestionsColumn, kLightMagenta, sums.QuestionCount, sums.QuestionCount == 0);
+  ShowSum(kCumulativeRow, kCorrectColumn, kLightGreen, sums.TotalCorrect, false);
+  ShowPercent(kCumulativeRow, e.OverallPercent);
+  PlaceField(kDateRow, kDateColumn, kDateWidth, kYellowOnBlack);
+  std::string text(date);
+  fields::EditDateField(text);
+  images::ResetOutputTarget();
+}
+
+// --- Shared steps ------------------------------------------------------------------------
+
+constexpr int kComputingColumn = 33;
+constexpr int kPrintingColumn = 34;
+constexpr int kPrinterErrorColumn = 17;
+
+void WriteOnClearedRow(int row, int column, std::string_view text) {
+  console::GotoXY(1, row);
+  console::ClrEol();
+  console::GotoXY(column, row);
+  console::Write(text);
+}
+
+// The console library's text colour: a new foreground, the background kept, no blink.
+void SetTextColour(uint8_t colour) {
+  console::SetTextAttribute(static_cast<uint8_t>((console::TextAttribute() & kBackgroundBits) | colour));
+}
+
+// The percentage of part in whole, computed in reals; blank when whole is 0.
+double Percentage(int32_t part, int32_t whole) {
+  if (whole == 0) return fields::kEmptyReal;
+  return static_cast<double>(part) / static_cast<double>(whole) * 100;
+}
+
+// The print question until the student answers N or the report is printed; a printer
+// that is not ready is reported and the question asked again.
+template <typename Print>
+void OfferToPrint(Print print) {
+  while (shared::AskPrintResults()) {
+    if (shared::PrinterReady()) {
+      WriteOnClearedRow(kMessageRow, kPrintingColumn, "Printing ...");
+      print();
+      return;
+    }
+    WriteOnClearedRow(kMessageRow, kPrinterErrorColumn, "** Printer Error **  Press any key to continue");
+    shared::WaitAnyKey();
+  }
+}
+
+}  // namespace
+
+void ScoreReports() {
+  do {
+    ReportsMenu();
+    if (ReportsChoice == "O") {
+      OneExamReport();
+    } else if (ReportsChoice == "A") {
+      console::GotoXY(kComputingColumn, kLoadRow);
+      console::Write("Computing ...");
+      AllExamsReport();
+    }
+  } while (ReportsChoice != "E");
+}
+
+void ReportsMenu() {
+  ReportsChoice.clear();
+  ComposeMenu();
+  images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
+  reviewforms::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::ClearScreen();
+  keys::MenuChoice(ReportsChoice, kReportsMenuKeys, images::ScreenSettings.menuHighlightColour, false,
+                   kMenuItems, "", "", keys::kMenuList);
+  if (ReportsChoice.empty() || ReportsChoice[0] == '\0') ReportsChoice = "E";
+}
+
+void OneExamReport() {
+  const int count = scores::CountStoredExams() - 1;
+  if (scores::ScoreFileFailed) {
+    scores::ScoreFileFailed = false;
+    return;
+  }
+  int16_t number = 1;
+  if (count != 1) {
+    console::GotoXY(kPromptColumn, kLoadRow);
+    console::Write("Which exam (1-" + std::to_string(count) + ") --> ");
+    // The field holds 16-bit numbers; 32767 is its blank.
+    number = AskExamNumber(static_cast<int16_t>(std::min<int>(count, fields::kEmptyInteger - 1)));
+  }
+  if (number == fields::kEmptyInteger) return;
+
+  scores::SavedExamNumber = number;
+  LoadScoreRecord(number);
+  if (scores::ScoreFileFailed) {
+    scores::ScoreFileFailed = false;
+    return;
+  }
+  results::ShowResultsForm(results::FormMode::kShow);
+  OfferToPrint([] { results::ShowResultsForm(results::FormMode::kPrint); });
+}
+
+void AllExamsReport() {
+  std::string reportDate;
+  shared::TodayAsText(reportDate);
+  SumAllExams();
+  if (scores::ScoreFileFailed) {
+    scores::ScoreFileFailed = false;
+    return;
+  }
+  ShowDiagnosticForm(results::FormMode::kShow, reportDate);
+  const std::string changed = date::AskChangeDate();
+  if (!changed.empty() && changed != reportDate) reportDate = changed;
+  ShowDiagnosticForm(results::FormMode::kShow, reportDate);
+  OfferToPrint([&reportDate] { ShowDiagnosticForm(results::FormMode::kPrint, reportDate); });
+}
+
+int16_t AskExamNumber(int16_t count) {
+  // A one-row form of four cells where the cursor stands, right after the prompt.
+  images::ComposeImage(numberImage.cells(), kExamNumberWidth, 1, {}, kYellowOnBlue);
+  numberImage.prepared() = 0;
+  images::PrepareImage(numberImage.cells(), kExamNumberWidth, numberImage.prepared());
+  reviewforms::DefineForm(numberImage, console::WhereY(), console::WhereX(), kYellowOnBlue);
+  images::ResetOutputTarget();
+  images::DrawFormRows(1);
+
+  fields::FieldMode = fields::kEdit;
+  images::OutputTarget = images::kToScreen;
+  int16_t value = fields::kEmptyInteger;
+  int16_t result = fields::kEmptyInteger;
+  for (bool done = false; !done;) {
+    reviewforms::PlaceField(1, 0, "", kExamNumberWidth);
+    fields::FieldDescriptor.helpText = kExamNumberHelp;
+    fields::EditIntegerField(value);
+    images::CopyScreenRowToImage(fields::FieldDescriptor.screenRow, 1);
+    switch (keys::LastCommand) {
+      case keys::kEscape:
+      case keys::kAbort:
+        done = true;
+        break;
+      case keys::kNextField:
+        if (value >= 1 && value <= count) {
+          result = value;
+          done = true;
+        } else {
+          value = fields::kEmptyInteger;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  images::ResetOutputTarget();
+  return result;
+}
+
+void LoadScoreRecord(int16_t number) {
+  SetTextColour(kYellow);
+  int records = 0;
+  if (!scores::OpenForReading(records)) return;
+  scores::ReadRecord(number - 1);
+  const scores::ScoreRecord& r = scores::CurrentScore;
+  exam::ExamRecord& e = exam::ExamState;
+  for (int k = 1; k <= pools::kCategories; ++k) {
+    e.CorrectByCategory[k] = r.CorrectPerCategory[k - 1];
+    e.Requested[k] = r.QuestionsPerCategory[k - 1];
+    e.PercentByCategory[k] = scores::FromReal6(r.PercentPerCategory[k - 1]);
+  }
+  e.QuestionCount = r.QuestionCount;
+  e.TotalCorrect = r.CorrectCount;
+  e.OverallPercent = scores::FromReal6(r.Percent);
+  scores::CloseAfterReading();
+}
+
+void SumAllExams() {
+  scores::CountStoredExams();
+  if (scores::ScoreFileFailed) return;
+  // The records are those of the file as it is open now.
+  int records = 0;
+  if (!scores::OpenForReading(records)) return;
+
+  ExamSums& sums = AllExamSums;
+  sums = ExamSums{};
+  for (int i = 0; i < records; ++i) {
+    scores::ReadRecord(i);
+    const scores::ScoreRecord& r = scores::CurrentScore;
+    for (int k = 1; k <= pools::kCategories; ++k) {
+      if (r.CorrectPerCategory[k - 1] != fields::kEmptyInteger) sums.Correct[k] += r.CorrectPerCategory[k - 1];
+      if (r.QuestionsPerCategory[k - 1] != fields::kEmptyInteger) {
+        sums.Questions[k] += r.QuestionsPerCategory[k - 1];
+      }
+    }
+    sums.QuestionCount += r.QuestionCount;
+    sums.TotalCorrect += r.CorrectCount;
+  }
+  exam::ExamRecord& e = exam::ExamState;
+  for (int k = 1; k <= pools::kCategories; ++k) {
+    e.PercentByCategory[k] = Percentage(sums.Correct[k], sums.Questions[k]);
+  }
+  e.OverallPercent = Percentage(sums.TotalCorrect, sums.QuestionCount);
+  scores::CloseAfterReading();
+}
+
+void ShowDiagnosticForm(results::FormMode mode, std::string_view date) {
+  ComposeDiagnosticForm();
+  images::PrepareImage(diagnosticImage.cells(), kFormWidth * kFormRows, diagnosticImage.prepared());
+  DefineDiagnosticForm();
+  FillDiagnosticFields(date);
+  if (mode == results::FormMode::kShow) {
+    images::ShowForm(0, false, 0, 0, 0, 0, kFormTop, kFormLeft, 0, 0, true, false, true);
+  } else {
+    print::SelectPrinter();
+    print::PrintForm();
+    images::ResetOutputTarget();
+  }
+}
+
+}  // namespace reports
