@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/lpt.h"
 #include "review/examreview.h"
+#include "review/reports.h"
 #include "review/study.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -313,6 +314,9 @@ void Dispatch() {
         MissedPoolsStale = false;
       }
       RunStudyLoop();
+      break;
+    case 'P':
+      reports::ScoreReports();
       break;
     case 'E':
       QuitRequested = true;

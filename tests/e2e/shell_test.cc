@@ -68,7 +68,9 @@ TEST_F(ShellE2eTest, HotKeysAndF10) {
   ASSERT_TRUE(s.WaitForText("Press any key to continue"));
   s.Key(VTERM_KEY_ENTER);
   ASSERT_TRUE(s.WaitFor([&] { return HighlightedItem(s) == 1; }));
-  s.Send("p");  // not built yet: back to the menu on its item
+  s.Send("p");
+  ASSERT_TRUE(s.WaitForText("All Exams")) << s.Screen();
+  s.Key(VTERM_KEY_ESCAPE);  // leaves the reports menu: back to the main menu on its item
   ASSERT_TRUE(s.WaitFor([&] { return HighlightedItem(s) == 5; })) << s.Screen();
   s.FunctionKey(10);
   EXPECT_EQ(s.WaitExit(), 0);
