@@ -101,27 +101,13 @@ void ComposeForm() {
   composed = true;
 }
 
-void DefineForm() {
-  images::FormRecord& f = images::CurrentForm;
-  f.clearColour = kYellowOnBlack;
-  f.messageColour = images::ScreenSettings.messageColour;
-  f.image = formImage.cells();
-  f.totalRows = kFormRows;
-  f.firstPrintRow = 0;
-  f.lastPrintRow = kFormRows - 1;
-  f.height = kFormRows;
-  f.width = kFormWidth;
-  f.top = kFormTop;
-  f.left = kFormLeft;
-}
+void DefineForm() { images::DefineForm(formImage, kFormTop, kFormLeft, kYellowOnBlack); }
 
 // The field setter convention for one display field at (image row, image column).
 void PlaceField(int row, int column, int16_t length, uint8_t colour) {
   fields::FieldDescriptor = fields::FieldTemplate("", "", length);
   fields::FieldDescriptor.displayColour = colour;
-  fields::FieldDescriptor.screenRow = static_cast<int16_t>(images::FieldScreenRow(1, row));
-  fields::FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + column - 1);
-  images::FieldImageOffset = images::ImageRowOffset(row);
+  fields::PlaceField(row, column - 1);
 }
 
 void ShowCount(int row, int column, int16_t length, uint8_t colour, int16_t value) {
@@ -174,18 +160,8 @@ constexpr int kToReviewColumn = 23;
 
 constexpr char kBankExamChoice[] = "B";
 
-// Clears a screen row from column 1 and writes text at column, in the text colour.
-void WriteOnClearedRow(int row, int column, std::string_view text) {
-  console::GotoXY(1, row);
-  console::ClrEol();
-  console::GotoXY(column, row);
-  console::Write(text);
-}
-
-void ClearRow(int row) {
-  console::GotoXY(1, row);
-  console::ClrEol();
-}
+using shared::ClearRow;
+using shared::WriteOnClearedRow;
 
 // The save question and, on Y, saving until it succeeds or the student gives up.
 // Returns true when the student answered Y.

@@ -143,21 +143,6 @@ void ComposeImages() {
   composed = true;
 }
 
-template <int W, int R>
-void DefineForm(images::StoredImage<W, R>& image, int row, int column) {
-  images::FormRecord& f = images::CurrentForm;
-  f.clearColour = kYellowOnBlue;
-  f.messageColour = images::ScreenSettings.messageColour;
-  f.image = image.cells();
-  f.totalRows = R;
-  f.firstPrintRow = 0;
-  f.lastPrintRow = 0;
-  f.height = R;
-  f.width = W;
-  f.top = static_cast<int16_t>(row);
-  f.left = static_cast<int16_t>(column);
-}
-
 // --- The answer entry --------------------------------------------------------------------------
 
 enum class Left { kEnter, kEscape, kExtended, kTimeUp };
@@ -368,7 +353,7 @@ int FindNextUnanswered() {
 int AskQuestionNumber(int current, int count) {
   ComposeImages();
   const images::FormRecord parent = images::CurrentForm;
-  DefineForm(popupImage, kPopupRow, kPopupColumn);
+  images::DefineForm(popupImage, kPopupRow, kPopupColumn, kYellowOnBlue);
   images::PrepareImage(popupImage.cells(), kPopupWidth * kPopupRows, popupImage.prepared());
   images::ShowForm(2, false, parent.height, parent.width, parent.top, parent.left, kPopupRow,
                    kPopupColumn, fields::FieldDescriptor.screenRow,
@@ -377,9 +362,7 @@ int AskQuestionNumber(int current, int count) {
   const std::string help = "Question number from 1 to " + std::to_string(count) +
                            ", then <Enter>.  <Esc> stays on this question.";
   fields::FieldDescriptor = fields::FieldTemplate(help, "", kNumberLength);
-  fields::FieldDescriptor.screenRow = static_cast<int16_t>(images::FieldScreenRow(1, kNumberImageRow));
-  fields::FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + kNumberOffset);
-  images::FieldImageOffset = images::ImageRowOffset(kNumberImageRow);
+  fields::PlaceField(kNumberImageRow, kNumberOffset);
   fields::FieldMode = fields::kEdit;
   images::OutputTarget = images::kToScreen;
 
@@ -400,7 +383,7 @@ int AskQuestionNumber(int current, int count) {
 char ChooseHelpAction() {
   ComposeImages();
   images::PrepareImage(helpImage.cells(), kHelpWidth * kHelpRows, helpImage.prepared());
-  DefineForm(helpImage, kHelpRow, kHelpColumn);
+  images::DefineForm(helpImage, kHelpRow, kHelpColumn, kYellowOnBlue);
   images::ClearScreen();
   std::string choice;
   keys::MenuChoice(choice, kHelpKeys, images::ScreenSettings.menuHighlightColour, false, kHelpItems,

@@ -8,6 +8,7 @@
 #include "exam/state.h"
 #include "platform/console.h"
 #include "screen/fields.h"
+#include "shell/shared.h"
 #include "storage/pools.h"
 
 namespace scoring {
@@ -40,10 +41,7 @@ void AddToReviewList(exam::ExamRecord& e, int entry, int16_t number, int16_t pos
 }  // namespace
 
 void ComputeResults() {
-  console::GotoXY(1, kProgressRow);
-  console::ClrEol();
-  console::GotoXY(kProgressColumn, kProgressRow);
-  console::Write("Computing the results ...");
+  shared::WriteOnClearedRow(kProgressRow, kProgressColumn, "Computing the results ...");
 
   exam::ExamRecord& e = exam::ExamState;
   e.TotalCorrect = 0;

@@ -211,23 +211,7 @@ void ComposeImages() {
   composed = true;
 }
 
-// Form definitions: the image, its size and place, the colours.
-template <int W, int R>
-void DefineForm(images::StoredImage<W, R>& image, int row, int column, uint8_t clearColour) {
-  images::FormRecord& f = images::CurrentForm;
-  f.clearColour = clearColour;
-  f.messageColour = images::ScreenSettings.messageColour;
-  f.image = image.cells();
-  f.totalRows = R;
-  f.firstPrintRow = 0;
-  f.lastPrintRow = 0;
-  f.height = R;
-  f.width = W;
-  f.top = static_cast<int16_t>(row);
-  f.left = static_cast<int16_t>(column);
-}
-
-void DefineSetupForm() { DefineForm(formImage, kFormRow, kFormColumn, kYellowOnBlack); }
+void DefineSetupForm() { images::DefineForm(formImage, kFormRow, kFormColumn, kYellowOnBlack); }
 
 // --- Field values and the field setter convention -------------------------------------------------
 
@@ -249,9 +233,7 @@ void PlaceField(int field, std::string_view help) {
   fields::FieldDescriptor = fields::FieldTemplate(help, "", static_cast<int16_t>(p.width));
   fields::FieldDescriptor.displayColour = p.colour;
   fields::FieldDescriptor.editColour = images::ScreenSettings.inputFieldColour;
-  fields::FieldDescriptor.screenRow = static_cast<int16_t>(images::FieldScreenRow(1, p.row));
-  fields::FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + p.column - 1);
-  images::FieldImageOffset = images::ImageRowOffset(p.row);
+  fields::PlaceField(p.row, p.column - 1);
 }
 
 // Hands field n's value to its field operation, in the field mode already set.
@@ -503,7 +485,7 @@ void ShowPopup(Popup popup) {
   ComposeImages();
   auto& image = popupImages[static_cast<int>(popup)];
   const images::FormRecord parent = images::CurrentForm;
-  DefineForm(image, kPopupRow, kPopupColumn, kYellowOnBlue);
+  images::DefineForm(image, kPopupRow, kPopupColumn, kYellowOnBlue);
   images::PrepareImage(image.cells(), kPopupWidth * kPopupRows, image.prepared());
   images::ShowForm(2, false, parent.height, parent.width, parent.top, parent.left, kPopupRow,
                    kPopupColumn, fields::FieldDescriptor.screenRow,
@@ -514,7 +496,7 @@ void ShowPopup(Popup popup) {
 char HelpMenu() {
   ComposeImages();
   images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
   images::ClearScreen();
   std::string choice;
   keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, kMenuItems,

@@ -76,8 +76,7 @@ void ShowWarningOrClear(int32_t timeLeft) {
       return;
     }
   }
-  console::GotoXY(1, kMessageRow);
-  console::ClrEol();
+  shared::ClearRow(kMessageRow);
 }
 
 uint8_t StopForTimeUp() {

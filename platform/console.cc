@@ -69,6 +69,10 @@ int WhereX() { return cursorColumn > kColumns ? kColumns : cursorColumn; }
 int WhereY() { return cursorRow; }
 void SetTextAttribute(uint8_t attribute) { textAttribute = attribute; }
 uint8_t TextAttribute() { return textAttribute; }
+void SetTextColour(uint8_t foreground) {
+  constexpr uint8_t kBackgroundBits = 0x70;
+  textAttribute = static_cast<uint8_t>((textAttribute & kBackgroundBits) | (foreground & 0x0F));
+}
 
 void ClrScr() {
   BlankCells(0, kRows * kColumns, textAttribute);

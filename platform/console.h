@@ -91,6 +91,8 @@ int WhereX();
 int WhereY();
 void SetTextAttribute(uint8_t attribute);
 uint8_t TextAttribute();
+// A new foreground colour (0 to 15): the background is kept, blink is cleared.
+void SetTextColour(uint8_t foreground);
 void ClrScr();   // whole screen in the text attribute, cursor to (1, 1)
 void ClrEol();   // from the cursor to column 80 in the text attribute; the cursor stays
 // Writes CP437 text at the cursor in the text attribute and advances the cursor. A

@@ -237,7 +237,7 @@ void ExamReview() {
 HelpAction ExamReviewHelpMenu() {
   ComposeMenu();
   images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  reviewforms::DefineForm(menuImage, kMenuTop, kMenuLeft, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuTop, kMenuLeft, kYellowOnBlue);
   images::ClearScreen();
   std::string choice;
   keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, 4, "", "",
@@ -258,7 +258,7 @@ HelpAction ExamReviewHelpMenu() {
 void ShowExplanation() {
   ComposeBox();
   images::PrepareImage(boxImage.cells(), kBoxWidth * kBoxRows, boxImage.prepared());
-  reviewforms::DefineForm(boxImage, kBoxTop, kBoxLeft, kYellowOnBlue);
+  images::DefineForm(boxImage, kBoxTop, kBoxLeft, kYellowOnBlue);
 
   fields::FieldMode = fields::kDisplay;
   images::OutputTarget = images::kToImage;

@@ -1,6 +1,5 @@
-// The form definition and field setter steps that the review screens share: filling
-// images::CurrentForm for a stored image, and placing the one field descriptor on a
-// field of it before a field operation (see the field setter convention in
+// The field setter step that the review screens share: placing the one field
+// descriptor on a field of the current form before a field operation (see the field setter convention in
 // screen/images.h).
 #ifndef EXAMPREP_REVIEW_FORMS_H_
 #define EXAMPREP_REVIEW_FORMS_H_
@@ -12,15 +11,6 @@
 #include "screen/images.h"
 
 namespace reviewforms {
-
-// Makes image the current form, all its rows shown at once with the top-left corner at
-// (top, left), with its own clear colour and the runtime's message colour.
-void DefineForm(uint8_t* image, int width, int rows, int top, int left, uint8_t clearColour);
-
-template <int W, int R>
-void DefineForm(images::StoredImage<W, R>& image, int top, int left, uint8_t clearColour) {
-  DefineForm(image.cells(), W, R, top, left, clearColour);
-}
 
 // Fills the field descriptor from the template of the review forms (whose display colour
 // is the runtime's display-field colour) with picture and length, for the field on image

@@ -32,7 +32,6 @@ constexpr uint8_t kLightGreen = 0x0A;
 constexpr uint8_t kLightCyan = 0x0B;
 constexpr uint8_t kLightRed = 0x0C;
 constexpr uint8_t kLightMagenta = 0x0D;
-constexpr uint8_t kBackgroundBits = 0x70;
 
 constexpr int kMessageRow = 25;
 constexpr int kLoadRow = 17;
@@ -159,8 +158,7 @@ void ComposeDiagnosticForm() {
 
 // The results form's placement, with all its rows printed.
 void DefineDiagnosticForm() {
-  reviewforms::DefineForm(diagnosticImage, kFormTop, kFormLeft, kYellowOnBlack);
-  images::CurrentForm.lastPrintRow = kFormRows - 1;
+  images::DefineForm(diagnosticImage, kFormTop, kFormLeft, kYellowOnBlack);
 }
 
 // One display field at (image row, image column from 1) in its own colour.
@@ -218,17 +216,7 @@ constexpr int kComputingColumn = 33;
 constexpr int kPrintingColumn = 34;
 constexpr int kPrinterErrorColumn = 17;
 
-void WriteOnClearedRow(int row, int column, std::string_view text) {
-  console::GotoXY(1, row);
-  console::ClrEol();
-  console::GotoXY(column, row);
-  console::Write(text);
-}
-
-// The console library's text colour: a new foreground, the background kept, no blink.
-void SetTextColour(uint8_t colour) {
-  console::SetTextAttribute(static_cast<uint8_t>((console::TextAttribute() & kBackgroundBits) | colour));
-}
+using shared::WriteOnClearedRow;
 
 // The percentage of part in whole, computed in reals; blank when whole is 0.
 double Percentage(int32_t part, int32_t whole) {
@@ -270,7 +258,7 @@ void ReportsMenu() {
   ReportsChoice.clear();
   ComposeMenu();
   images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  reviewforms::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
   images::ClearScreen();
   keys::MenuChoice(ReportsChoice, kReportsMenuKeys, images::ScreenSettings.menuHighlightColour, false,
                    kMenuItems, "", "", keys::kMenuList);
@@ -322,7 +310,7 @@ int16_t AskExamNumber(int16_t count) {
   images::ComposeImage(numberImage.cells(), kExamNumberWidth, 1, {}, kYellowOnBlue);
   numberImage.prepared() = 0;
   images::PrepareImage(numberImage.cells(), kExamNumberWidth, numberImage.prepared());
-  reviewforms::DefineForm(numberImage, console::WhereY(), console::WhereX(), kYellowOnBlue);
+  images::DefineForm(numberImage, console::WhereY(), console::WhereX(), kYellowOnBlue);
   images::ResetOutputTarget();
   images::DrawFormRows(1);
 
@@ -357,7 +345,7 @@ int16_t AskExamNumber(int16_t count) {
 }
 
 void LoadScoreRecord(int16_t number) {
-  SetTextColour(kYellow);
+  console::SetTextColour(kYellow);
   int records = 0;
   if (!scores::OpenForReading(records)) return;
   scores::ReadRecord(number - 1);

@@ -210,10 +210,7 @@ void ShowIntegerField(const FieldPlace& place, int16_t value) {
 
 void ShowPrinterError() {
   console::SetTextAttribute(kYellowOnBlue);
-  console::GotoXY(1, kPrintRow);
-  console::ClrEol();
-  console::GotoXY(kPrinterErrorColumn, kPrintRow);
-  console::Write(kPrinterErrorText);
+  shared::WriteOnClearedRow(kPrintRow, kPrinterErrorColumn, kPrinterErrorText);
   shared::WaitAnyKey();
 }
 
@@ -279,7 +276,7 @@ void ShowPopup(Popup& popup) {
     popup.composed = true;
   }
   images::PrepareImage(popup.image.cells(), kPopupWidth * kPopupRows, popup.image.prepared());
-  reviewforms::DefineForm(popup.image, kPopupTop, kPopupLeft, kYellowOnBlue);
+  images::DefineForm(popup.image, kPopupTop, kPopupLeft, kYellowOnBlue);
   images::ShowForm(2, false, 0, 0, 0, 0, kPopupTop, kPopupLeft, 0, 0, true, false, false);
   shared::WaitAnyKey();
 }
@@ -290,7 +287,7 @@ void SubjectMenu() {
   ComposeMenu();
   for (;;) {
     images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-    reviewforms::DefineForm(menuImage, kMenuTop, kMenuLeft, kYellowOnBlue);
+    images::DefineForm(menuImage, kMenuTop, kMenuLeft, kYellowOnBlue);
     images::ClearScreen();
     std::string choice;
     keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, kMenuItems,
@@ -397,7 +394,7 @@ void PreviousSection() {
 void ShowReviewForm() {
   ComposeForm();
   images::PrepareImage(formImage.cells(), kFormWidth * kFormRows, formImage.prepared());
-  reviewforms::DefineForm(formImage, 1, 1, kYellowOnBlue);
+  images::DefineForm(formImage, 1, 1, kYellowOnBlue);
 
   fields::FieldMode = fields::kDisplay;
   images::OutputTarget = images::kToImage;

@@ -36,6 +36,12 @@ FieldDescriptorRecord FieldTemplate(std::string_view helpText, std::string_view 
   return d;
 }
 
+void PlaceField(int imageRow, int offset) {
+  FieldDescriptor.screenRow = static_cast<int16_t>(images::FieldScreenRow(1, imageRow));
+  FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + offset);
+  images::FieldImageOffset = images::ImageRowOffset(imageRow);
+}
+
 bool ShouldSaveValue() {
   if (KeepSavedValue) {
     KeepSavedValue = false;

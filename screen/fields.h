@@ -118,6 +118,11 @@ bool ShouldSaveValue();
 FieldDescriptorRecord FieldTemplate(std::string_view helpText, std::string_view picture,
                                     int16_t length);
 
+// The placing step of the field setter convention: puts FieldDescriptor on the field at
+// image row imageRow (from 1), offset columns (from 0) right of the current form's left
+// edge, and sets images::FieldImageOffset to that image row.
+void PlaceField(int imageRow, int offset);
+
 // --- Text, choice and yes/no fields ---------------------------------------------------------
 
 // The core: shows value through the picture, and in Edit mode edits it segment by

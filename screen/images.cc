@@ -340,6 +340,20 @@ void ShowText(int row, int column, std::string_view text) {
   WriteText(column, text);
 }
 
+void DefineForm(uint8_t* image, int width, int rows, int top, int left, uint8_t clearColour) {
+  FormRecord& f = CurrentForm;
+  f.image = image;
+  f.width = static_cast<int16_t>(width);
+  f.height = static_cast<int16_t>(rows);
+  f.totalRows = static_cast<int16_t>(rows);
+  f.top = static_cast<int16_t>(top);
+  f.left = static_cast<int16_t>(left);
+  f.clearColour = clearColour;
+  f.messageColour = ScreenSettings.messageColour;
+  f.firstPrintRow = 0;
+  f.lastPrintRow = static_cast<int16_t>(rows - 1);
+}
+
 void ResetOutputTarget() {
   print::ClosePrintFile();
   OutputTarget = kToScreen;

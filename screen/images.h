@@ -100,6 +100,16 @@ struct StoredImage {
   uint8_t& prepared() { return data[kCells * 2]; }
 };
 
+// Makes a stored image the current form: all its rows shown at once with the top-left
+// corner at (top, left), its own clear colour, the runtime's message colour, and every
+// row printable.
+void DefineForm(uint8_t* image, int width, int rows, int top, int left, uint8_t clearColour);
+
+template <int W, int R>
+void DefineForm(StoredImage<W, R>& image, int top, int left, uint8_t clearColour) {
+  DefineForm(image.cells(), W, R, top, left, clearColour);
+}
+
 // Fills an image from text rows written in UTF-8 (box drawing, arrows and triangles as
 // their Unicode characters), each padded with blanks to the width, all in attribute.
 void ComposeImage(uint8_t* cells, int width, int rows, std::initializer_list<std::string_view> lines,

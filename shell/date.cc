@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint8_t kYellow = 14;
 constexpr uint8_t kYellowOnBlack = 0x0E;
-constexpr uint8_t kBackgroundBits = 0x70;
 
 // --- The date form -------------------------------------------------------------------------
 
@@ -40,17 +39,7 @@ void DefineDateForm() {
     images::ComposeImage(formImage.cells(), kFormWidth, 1, {kFormText}, kYellowOnBlack);
     composed = true;
   }
-  images::FormRecord& f = images::CurrentForm;
-  f.clearColour = kYellowOnBlack;
-  f.messageColour = images::ScreenSettings.messageColour;
-  f.image = formImage.cells();
-  f.totalRows = 1;
-  f.firstPrintRow = 0;
-  f.lastPrintRow = 0;
-  f.height = 1;
-  f.width = kFormWidth;
-  f.top = kFormRow;
-  f.left = kFormColumn;
+  images::DefineForm(formImage, kFormRow, kFormColumn, kYellowOnBlack);
 }
 
 // One edit batch of the field setter convention: the date field over the form's image.
@@ -61,10 +50,8 @@ void EditDateOnForm(std::string& value) {
   fields::FieldMode = fields::kEdit;
   images::OutputTarget = images::kToScreen;
   fields::FieldDescriptor = fields::FieldTemplate("", "", kTemplateLength);
-  const int screenRow = images::FieldScreenRow(1, kFieldRow);
-  fields::FieldDescriptor.screenRow = static_cast<int16_t>(screenRow);
-  fields::FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + kFieldOffset);
-  images::FieldImageOffset = images::ImageRowOffset(kFieldRow);
+  fields::PlaceField(kFieldRow, kFieldOffset);
+  const int screenRow = fields::FieldDescriptor.screenRow;
   fields::FieldDescriptor.helpText = help;
   fields::EditDateField(value);
   images::CopyScreenRowToImage(screenRow, kFieldRow);
@@ -79,15 +66,7 @@ constexpr int kAskRow = 25;
 constexpr int kAskColumn = 21;
 constexpr std::string_view kChangeQuestion = "Do you want to change the date (Y/N)?";
 
-void ClearRow(int row) {
-  console::GotoXY(1, row);
-  console::ClrEol();
-}
-
-// The console library's text colour: a new foreground, the background kept, no blink.
-void SetTextColour(uint8_t colour) {
-  console::SetTextAttribute(static_cast<uint8_t>((console::TextAttribute() & kBackgroundBits) | colour));
-}
+using shared::ClearRow;
 
 // MMDDYY as MM/DD/YY.
 std::string Shown(std::string_view date) {
@@ -118,7 +97,7 @@ std::string EnterDate() {
 }
 
 std::string ConfirmDate() {
-  SetTextColour(kYellow);
+  console::SetTextColour(kYellow);
   ClearRow(kConfirmRow);
   console::GotoXY(kConfirmColumn, kConfirmRow);
   console::Write("Current Date is " + Shown(scores::CurrentScore.Date.text()) + ". " +

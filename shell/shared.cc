@@ -53,14 +53,21 @@ void TodayAsText(std::string& date) {
 }
 
 bool AskPrintResults() {
-  console::GotoXY(1, kMessageRow);
-  console::ClrEol();
-  console::GotoXY(kPrintQuestionColumn, kMessageRow);
-  console::Write("Do you want to print the results (Y/N)?");
+  WriteOnClearedRow(kMessageRow, kPrintQuestionColumn, "Do you want to print the results (Y/N)?");
   const bool yes = ReadYesNoKey();
-  console::GotoXY(1, kMessageRow);
-  console::ClrEol();
+  ClearRow(kMessageRow);
   return yes;
+}
+
+void ClearRow(int row) {
+  console::GotoXY(1, row);
+  console::ClrEol();
+}
+
+void WriteOnClearedRow(int row, int column, std::string_view text) {
+  ClearRow(row);
+  console::GotoXY(column, row);
+  console::Write(text);
 }
 
 }  // namespace shared

@@ -8,8 +8,14 @@
 #define EXAMPREP_SHELL_SHARED_H_
 
 #include <string>
+#include <string_view>
 
 namespace shared {
+
+// Clears a row from column 1 in the text colour; WriteOnClearedRow then writes text at
+// column of it.
+void ClearRow(int row);
+void WriteOnClearedRow(int row, int column, std::string_view text);
 
 void HideCursor();
 void ShowCursor();

@@ -188,25 +188,10 @@ void ComposeGoodbyeImage() {
 }
 
 // Form definition: the image, its size and place, the colours.
-template <int W, int R>
-void DefineForm(images::StoredImage<W, R>& image, int row, int column, uint8_t clearColour) {
-  images::FormRecord& f = images::CurrentForm;
-  f.clearColour = clearColour;
-  f.messageColour = images::ScreenSettings.messageColour;
-  f.image = image.cells();
-  f.totalRows = R;
-  f.firstPrintRow = 0;
-  f.lastPrintRow = 0;
-  f.height = R;
-  f.width = W;
-  f.top = static_cast<int16_t>(row);
-  f.left = static_cast<int16_t>(column);
-}
-
 // A full screen drawn without waiting: cleared first, not saved.
 template <int W, int R>
 void ShowFullScreen(images::StoredImage<W, R>& image, int row, int column) {
-  DefineForm(image, row, column, kYellowOnBlack);
+  images::DefineForm(image, row, column, kYellowOnBlack);
   images::PrepareImage(image.cells(), W * R, image.prepared());
   images::ShowForm(0, false, 0, 0, 0, 0, row, column, 0, 0, true, false, true);
 }
@@ -331,7 +316,7 @@ void Dispatch() {
 void MainMenu() {
   ComposeImages();
   images::PrepareImage(menuImage.cells(), 27 * 8, menuImage.prepared());
-  DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
   images::ClearScreen();
   keys::MenuChoice(MainMenuChoice, kMainMenuKeys, images::ScreenSettings.menuHighlightColour, false,
                    kMenuItems, "", "", keys::kMenuList);

@@ -265,9 +265,7 @@ void DefinePopupForm() {
 void PlaceField(int imageRow, int offset) {
   fields::FieldDescriptor = fields::FieldTemplate("", "", kTemplateLength);
   fields::FieldDescriptor.displayColour = images::ScreenSettings.displayFieldColour;
-  fields::FieldDescriptor.screenRow = static_cast<int16_t>(images::FieldScreenRow(1, imageRow));
-  fields::FieldDescriptor.screenColumn = static_cast<int16_t>(images::CurrentForm.left + offset);
-  images::FieldImageOffset = images::ImageRowOffset(imageRow);
+  fields::PlaceField(imageRow, offset);
 }
 
 }  // namespace

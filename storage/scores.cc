@@ -124,13 +124,6 @@ constexpr std::string_view kClosePlace = "CloseAfterReading";
 // The file the read pattern holds open between OpenForReading and CloseAfterReading.
 int readingFile = -1;
 
-void ShowOnClearedRow(int row, int column, std::string_view text) {
-  console::GotoXY(1, row);
-  console::ClrEol();
-  console::GotoXY(column, row);
-  console::Write(text);
-}
-
 // Opens the file as DOS would: a directory or any other thing that is not a plain
 // file is refused (access denied) rather than opened. -1 with errno set on failure.
 int OpenPlainFile(int flags) {
@@ -203,16 +196,16 @@ void FillFromExamResults(ScoreRecord& record) {
 }  // namespace
 
 void SaveExamResults() {
-  ShowOnClearedRow(kSaveRow, kUpdatingColumn, kUpdatingText);
+  shared::WriteOnClearedRow(kSaveRow, kUpdatingColumn, kUpdatingText);
   int fd = OpenPlainFile(O_RDWR);
   const bool missing = fd < 0 && errno == ENOENT;
   if (fd < 0 && !missing) {
     ScoreFileFailed = true;
-    ShowOnClearedRow(kSaveRow, kSaveErrorColumn, kDiskErrorText);
+    shared::WriteOnClearedRow(kSaveRow, kSaveErrorColumn, kDiskErrorText);
     shared::WaitAnyKey();
     return;
   }
-  ShowOnClearedRow(kSaveRow, kSavingColumn, kSavingText);
+  shared::WriteOnClearedRow(kSaveRow, kSavingColumn, kSavingText);
   if (missing) {
     // Without O_TRUNC: a file that appeared in the meantime keeps its records.
     fd = open(kFileName, O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
@@ -238,12 +231,12 @@ void SaveExamResults() {
 
 bool OpenForReading(int& recordCount) {
   recordCount = 0;
-  ShowOnClearedRow(kLoadRow, kLoadingColumn, kLoadingText);
+  shared::WriteOnClearedRow(kLoadRow, kLoadingColumn, kLoadingText);
   const int fd = OpenPlainFile(O_RDONLY);
   if (fd < 0) {
     const bool missing = errno == ENOENT;
     ScoreFileFailed = true;
-    ShowOnClearedRow(kLoadRow, missing ? kIncorrectDiskColumn : kLoadErrorColumn,
+    shared::WriteOnClearedRow(kLoadRow, missing ? kIncorrectDiskColumn : kLoadErrorColumn,
                      missing ? kIncorrectDiskText : kDiskErrorText);
     shared::WaitAnyKey();
     return false;
@@ -255,7 +248,7 @@ bool OpenForReading(int& recordCount) {
   }
   if (count == 0) {
     ScoreFileFailed = true;
-    ShowOnClearedRow(kLoadRow, kIncorrectDiskColumn, kIncorrectDiskText);
+    shared::WriteOnClearedRow(kLoadRow, kIncorrectDiskColumn, kIncorrectDiskText);
     shared::WaitAnyKey();
     if (close(fd) != 0) runerror::Stop(runerror::kReadError, kClosePlace);
     return false;
