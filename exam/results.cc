@@ -153,8 +153,6 @@ constexpr int kUpdatingColumn = 21;
 constexpr int kRatingRow = 22;
 constexpr int kRatingColumn = 12;
 constexpr int kMessageRow = 25;
-constexpr int kPrintingColumn = 34;
-constexpr int kPrinterErrorColumn = 17;
 constexpr int kToMenuColumn = 19;
 constexpr int kToReviewColumn = 23;
 
@@ -183,18 +181,6 @@ bool OfferToSave() {
     }
   }
   return true;
-}
-
-void OfferToPrint() {
-  while (shared::AskPrintResults()) {
-    if (shared::PrinterReady()) {
-      WriteOnClearedRow(kMessageRow, kPrintingColumn, "Printing ...");
-      ShowResultsForm(FormMode::kPrint);
-      return;
-    }
-    WriteOnClearedRow(kMessageRow, kPrinterErrorColumn, "** Printer Error **  Press any key to continue");
-    shared::WaitAnyKey();
-  }
 }
 
 }  // namespace
@@ -226,7 +212,7 @@ void RunResults() {
   console::GotoXY(kRatingColumn, kRatingRow);
   console::Write(scoring::RatingMessage(exam::ExamState.OverallPercent));
 
-  OfferToPrint();
+  shared::OfferToPrint([] { ShowResultsForm(FormMode::kPrint); });
 
   ClearRow(kMessageRow);
   if (exam::ExamState.WrongCount == 0) {

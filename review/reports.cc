@@ -213,8 +213,6 @@ void FillDiagnosticFields(std::string_view date) {
 // --- Shared steps ------------------------------------------------------------------------
 
 constexpr int kComputingColumn = 33;
-constexpr int kPrintingColumn = 34;
-constexpr int kPrinterErrorColumn = 17;
 
 using shared::WriteOnClearedRow;
 
@@ -222,21 +220,6 @@ using shared::WriteOnClearedRow;
 double Percentage(int32_t part, int32_t whole) {
   if (whole == 0) return fields::kEmptyReal;
   return static_cast<double>(part) / static_cast<double>(whole) * 100;
-}
-
-// The print question until the student answers N or the report is printed; a printer
-// that is not ready is reported and the question asked again.
-template <typename Print>
-void OfferToPrint(Print print) {
-  while (shared::AskPrintResults()) {
-    if (shared::PrinterReady()) {
-      WriteOnClearedRow(kMessageRow, kPrintingColumn, "Printing ...");
-      print();
-      return;
-    }
-    WriteOnClearedRow(kMessageRow, kPrinterErrorColumn, "** Printer Error **  Press any key to continue");
-    shared::WaitAnyKey();
-  }
 }
 
 }  // namespace
@@ -287,7 +270,7 @@ void OneExamReport() {
     return;
   }
   results::ShowResultsForm(results::FormMode::kShow);
-  OfferToPrint([] { results::ShowResultsForm(results::FormMode::kPrint); });
+  shared::OfferToPrint([] { results::ShowResultsForm(results::FormMode::kPrint); });
 }
 
 void AllExamsReport() {
@@ -302,7 +285,7 @@ void AllExamsReport() {
   const std::string changed = date::AskChangeDate();
   if (!changed.empty() && changed != reportDate) reportDate = changed;
   ShowDiagnosticForm(results::FormMode::kShow, reportDate);
-  OfferToPrint([&reportDate] { ShowDiagnosticForm(results::FormMode::kPrint, reportDate); });
+  shared::OfferToPrint([&reportDate] { ShowDiagnosticForm(results::FormMode::kPrint, reportDate); });
 }
 
 int16_t AskExamNumber(int16_t count) {

@@ -59,6 +59,20 @@ bool AskPrintResults() {
   return yes;
 }
 
+void OfferToPrint(const std::function<void()>& print) {
+  constexpr int kPrintingColumn = 34;
+  constexpr int kPrinterErrorColumn = 17;
+  while (AskPrintResults()) {
+    if (PrinterReady()) {
+      WriteOnClearedRow(kMessageRow, kPrintingColumn, "Printing ...");
+      print();
+      return;
+    }
+    WriteOnClearedRow(kMessageRow, kPrinterErrorColumn, "** Printer Error **  Press any key to continue");
+    WaitAnyKey();
+  }
+}
+
 void ClearRow(int row) {
   console::GotoXY(1, row);
   console::ClrEol();

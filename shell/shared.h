@@ -7,6 +7,7 @@
 #ifndef EXAMPREP_SHELL_SHARED_H_
 #define EXAMPREP_SHELL_SHARED_H_
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ bool PrinterReady();
 void TodayAsText(std::string& date);
 // Asks "Do you want to print the results (Y/N)?" on row 25: true for Y.
 bool AskPrintResults();
+// The print question on row 25 until the student answers N or print has run: on Y a
+// ready printer gets "Printing ..." and print; one that is not ready is reported with
+// "** Printer Error **  Press any key to continue", a key, and the question again.
+void OfferToPrint(const std::function<void()>& print);
 
 }  // namespace shared
 
