@@ -33,7 +33,6 @@ constexpr uint8_t kLightCyan = 0x0B;
 constexpr uint8_t kLightRed = 0x0C;
 constexpr uint8_t kLightMagenta = 0x0D;
 
-constexpr int kMessageRow = 25;
 constexpr int kLoadRow = 17;
 
 // --- The reports menu --------------------------------------------------------------------
