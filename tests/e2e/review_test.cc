@@ -587,7 +587,7 @@ TEST_F(ReviewRoadsTest, FreshDataDirectoryWithTheSampleBank) {
   ASSERT_TRUE(AwaitText(s, "Return to main menu")) << s.Screen();
   s.Send("r");
   ExpectMenuThenExit(s, 2);
-  // Only the bank, Missed.000 created empty and nothing else: the data files are here.
+  // Start-up created the missed-questions file beside the bank.
   EXPECT_TRUE(fs::exists(data + "/Missed.000"));
 }
 
