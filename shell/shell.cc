@@ -230,6 +230,8 @@ void StartUp() {
   console::SetTextAttribute(kLightCyan);
   console::GotoXY(kLoadingColumn, kLoadingRow);
   console::Write(kLoadingText);
+  // Loading waits for nothing, so the screen is shown now: the text stands while it runs.
+  console::Present();
   pools::LoadBankPools();
   console::SetTextAttribute(kLightCyanBlinking);
   console::GotoXY(kPressKeyColumn, kLoadingRow);
