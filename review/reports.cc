@@ -80,7 +80,8 @@ constexpr std::string_view kCategoryNames[pools::kCategories + 1] = {
     "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS TEST",
 };
 
-// Image rows and columns (from 1) of the table and its fields.
+// Image rows and columns (from 1) of the table and its fields. The 5-digit sums end in
+// the column where the results form's 3-digit counts end.
 constexpr int kTitleRow = 2;
 constexpr int kTitleBoxColumn = 15;  // where the results form's title box starts too
 constexpr int kDateRow = 5;
@@ -88,10 +89,10 @@ constexpr int kHeaderRow = 7;
 constexpr int kCumulativeRow = 10;
 constexpr int kFirstCategoryRow = 12;  // category k on row 11 + k
 constexpr int kLabelColumn = 4;
-constexpr int kQuestionsColumn = 25;
-constexpr int kCorrectColumn = 39;
+constexpr int kQuestionsColumn = 26;
+constexpr int kCorrectColumn = 40;
 constexpr int kPercentColumn = 52;
-constexpr int kDateColumn = 52;
+constexpr int kDateColumn = 53;
 constexpr int16_t kSumWidth = 5;
 constexpr int16_t kPercentWidth = 6;
 constexpr int16_t kPercentDecimals = 2;
@@ -147,7 +148,7 @@ void ComposeDiagnosticForm() {
   images::PutImageText(cells, kFormWidth, kFormRows, 1, rule, kYellowOnBlack);
   images::PaintImage(cells, kFormWidth, kTitleRow, kTitleBoxColumn + 2, static_cast<int>(kTitle.size()),
                      kLightRed);
-  images::PaintImage(cells, kFormWidth, kDateRow, 2, static_cast<int>(kOverallView.size()) - 1, kLightCyan);
+  images::PaintImage(cells, kFormWidth, kDateRow, 1, static_cast<int>(kOverallView.size()), kLightCyan);
   images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, kLightMagenta);
   images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, kLightGreen);
   images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, kLightRed);

@@ -110,21 +110,21 @@ std::vector<std::string> DiagnosticRows(const std::string& date) {
       "                        | Diagnostic Exam Results |",
       "                        |=========================|",
       "",
-      "           Overall view of all exams taken              Date " + date,
+      "           Overall view of all exams taken               Date " + date,
       "          |==========================================================|",
       "          |  Category            # Questions   # Correct  % Correct  |",
       "          |  ------------------  -----------   ---------  ---------  |",
       "          |                                                          |",
-      "          |  Cumulative Score        17             9         52.94  |",
+      "          |  Cumulative Score         17             9        52.94  |",
       "          |                                                          |",
-      "          |  Behavioral Science      10             5         50.00  |",
-      "          |  Pharmacology             3             0          0.00  |",
-      "          |  Microbiology                           0                |",
-      "          |  Physiology               2             2        100.00  |",
-      "          |  Biochemistry             2             2        100.00  |",
-      "          |  Pathology                              0                |",
-      "          |  Anatomy                                0                |",
-      "          |  FMGEMS TEST                            0                |",
+      "          |  Behavioral Science       10             5        50.00  |",
+      "          |  Pharmacology              3             0         0.00  |",
+      "          |  Microbiology                            0               |",
+      "          |  Physiology                2             2       100.00  |",
+      "          |  Biochemistry              2             2       100.00  |",
+      "          |  Pathology                               0               |",
+      "          |  Anatomy                                 0               |",
+      "          |  FMGEMS TEST                             0               |",
       "          |==========================================================|",
   };
 }
@@ -453,7 +453,7 @@ TEST_F(ReportsTest, SumsBeyond16BitsAreShownWhole) {
   const struct {
     int fullExams;
     int16_t rest;
-    const char* shown;  // the Behavioral Science question count, from screen column 34
+    const char* shown;  // the Behavioral Science question count, from screen column 35
   } kCases[] = {
       {204, 127, " 32767"},   // the integer blank, as a sum
       {205, 0, " 32800"},     // past 16 bits
@@ -475,11 +475,11 @@ TEST_F(ReportsTest, SumsBeyond16BitsAreShownWhole) {
     reports::SumAllExams();
     ASSERT_FALSE(scores::ScoreFileFailed);
     reports::ShowDiagnosticForm(results::FormMode::kShow, "032089");
-    EXPECT_EQ(headless::Text(13, 11, 23), "|  Behavioral Science  ") << c.shown;
-    EXPECT_EQ(headless::Text(13, 34, 6), c.shown);
-    EXPECT_EQ(headless::Text(13, 48, 6), c.shown);
+    EXPECT_EQ(headless::Text(13, 11, 24), "|  Behavioral Science   ") << c.shown;
+    EXPECT_EQ(headless::Text(13, 35, 6), c.shown);
+    EXPECT_EQ(headless::Text(13, 49, 6), c.shown);
     EXPECT_EQ(headless::Text(13, 62, 6), "100.00");
-    EXPECT_EQ(headless::Text(11, 34, 6), c.shown);
+    EXPECT_EQ(headless::Text(11, 35, 6), c.shown);
     EXPECT_EQ(headless::Text(11, 62, 6), "100.00");
   }
 }
@@ -496,18 +496,18 @@ void ExpectFirstDiagnosticScreen() {
       {2, 25, 27, 0x0E},   // the title box
       {3, 25, 2, 0x0E},
       {3, 27, 23, 0x0C},   // its title
-      {6, 12, 31, 0x0B},   // "Overall view of all exams taken"
-      {6, 57, 13, 0x0E},   // "Date" and the date
+      {6, 11, 32, 0x0B},   // " Overall view of all exams taken", its leading blank too
+      {6, 58, 13, 0x0E},   // "Date" and the date
       {7, 11, 60, 0x0E},
       {8, 11, 13, 0x0E},
       {8, 34, 11, 0x0D},   // "# Questions"
       {8, 48, 9, 0x0A},    // "# Correct"
       {8, 59, 9, 0x0C},    // "% Correct"
       {11, 14, 16, 0x0C},  // "Cumulative Score"
-      {11, 35, 5, 0x0D},   // the question sums
-      {13, 35, 5, 0x0D},
-      {11, 49, 5, 0x0A},   // the correct sums
-      {20, 49, 5, 0x0A},
+      {11, 36, 5, 0x0D},   // the question sums
+      {13, 36, 5, 0x0D},
+      {11, 50, 5, 0x0A},   // the correct sums
+      {20, 50, 5, 0x0A},
       {11, 62, 6, 0x0C},   // the percentages
       {16, 62, 6, 0x0C},
       {13, 14, 18, 0x0B},  // the category names
