@@ -225,6 +225,16 @@ void MoveForward(Place& p) {
   }
 }
 
+// The help menu has covered the question screen; the question-number pop-up stands over
+// it again, CurrentQuestion still holding the question shown. A timed exam shows the time
+// left at the last look at the clock, which stands still while the pop-up asks.
+void RedrawQuestionScreen(int position) {
+  images::SetColour(kYellowOnBlack);
+  console::ClrScr();
+  ShowQuestion(position);
+  if (ExamState.Timed) timer::WriteTimeLeft(ExamState.TimeLeft);
+}
+
 void ActOnHelp(Place& p) {
   exam::ExamRecord& e = ExamState;
   const int n = QuestionCount();
@@ -237,6 +247,7 @@ void ActOnHelp(Place& p) {
       break;
     case kSpecificQuestion:
       e.UnansweredCursor = 1;
+      RedrawQuestionScreen(p.current);
       p.current = AskQuestionNumber(p.current, n);
       images::SetColour(kYellowOnBlack);
       break;

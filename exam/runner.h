@@ -5,7 +5,12 @@
 //
 // It reads QuestionCount, QuestionNumbers, AnswerOrders, Timed and ExamTitle of
 // exam::ExamState and writes Answers, the guessed list, UnansweredCursor, EndRequested
-// and ExamAborted. Each screen reads its question again from the question bank.
+// and ExamAborted. Each screen reads its question again from the question bank; a
+// question that cannot be read is shown with empty text and choices, never with the text
+// of the question read before it, which would stand over another question's layout.
+//
+// Only the timer's own time-up stop ends the exam by time: a character 255 typed while
+// time is left, or in an untimed exam, is a key that answers nothing.
 //
 // The guessed list has room for exam::kPositions confirmations; a confirmation beyond
 // them is not recorded (the answer itself stands).

@@ -433,6 +433,54 @@ TEST_F(RunnerTest, AskQuestionNumber) {
   EXPECT_EQ(runner::AskQuestionNumber(2, 5), 2);
 }
 
+const std::string kPopupOverQuestionScreen = R"(   Basic Science Exam           Questions   2 Of 3         Time left:  0: 2:15
+===============================================================================
+Question 2
+second line of 2
+
+
+
+
+
+A) Choice 1 of 2
+B) Choice 2 of 2
+C) Choice 3 of 2
+D) Choice 4 of 2
+E) Choice 5 of 2
+===============================================================================
+Enter the correct answer (A-E)? D
+
+
+
+
+
+┌──────────────────────────────────────────────────────────────────────────────┐
+│                              Enter Question -->                              │
+└──────────────────────────────────────────────────────────────────────────────┘
+Question number from 1 to 3, then <Enter>.  <Esc> stays on this question.)";
+
+// "find Specific question" asks over the question screen of the position shown, not over
+// the help menu; the time left stands as the last key wait left it.
+TEST_F(RunnerTest, QuestionNumberPopupStandsOverTheQuestionScreen) {
+  MakeExam(3, true);
+  systime::SetClock({2024, 3, 5}, {9, 0, 0, 0});
+  headless::PressExtended(scan::kPgDn);
+  headless::Type("D");
+  headless::PressExtended(scan::kF1);
+  headless::Type("S");
+  headless::Stages({[] {
+    EXPECT_EQ(headless::Screen(), kPopupOverQuestionScreen);
+    ExpectColour(1, 60, 11, 0x0C);
+    ExpectColour(1, 71, 8, 0x0E);
+    ExpectColour(22, 1, 80, 0x1E);
+    headless::Type("\x1b");
+    Send(kEndExam);
+  }});
+  runner::RunExam();
+  EXPECT_TRUE(ExamState.EndRequested);
+  EXPECT_EQ(ExamState.Answers[2], 'D');
+}
+
 // The time runs out while an answer is being typed: the letter stays, the exam ends. A
 // character 255 typed before is an ordinary key, not the end of the time.
 TEST_F(RunnerTest, TimeUpEndsTheExam) {

@@ -53,15 +53,6 @@ void ShiftAtMidnight(int32_t now) {
   lastReading = now;
 }
 
-// Hours, minutes and seconds, each right-aligned in two characters, at row 1 column 71.
-void WriteTimeLeft(int32_t seconds) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%2d:%2d:%2d", static_cast<int>(seconds / 3600),
-                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-  console::GotoXY(kCountdownColumn, kCountdownRow);
-  console::Write(text);
-}
-
 void WriteInWarningColour(int column, std::string_view text) {
   images::SetColour(kWarningColour);
   console::GotoXY(column, kMessageRow);
@@ -93,6 +84,14 @@ uint8_t StopForTimeUp() {
 
 int32_t SecondsOfDay(int hours, int minutes, int seconds) {
   return 3600 * static_cast<int32_t>(hours) + 60 * static_cast<int32_t>(minutes) + seconds;
+}
+
+void WriteTimeLeft(int32_t seconds) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%2d:%2d:%2d", static_cast<int>(seconds / 3600),
+                static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  console::GotoXY(kCountdownColumn, kCountdownRow);
+  console::Write(text);
 }
 
 void StartExamClock() {

@@ -36,6 +36,10 @@ constexpr int kPollMilliseconds = 25;
 // 3600 * hours + 60 * minutes + seconds.
 int32_t SecondsOfDay(int hours, int minutes, int seconds);
 
+// Writes seconds as hours, minutes and seconds, each right-aligned in two characters
+// with a blank before a single digit, at row 1 column 71 in the colour in force.
+void WriteTimeLeft(int32_t seconds);
+
 // Sets ExamEndTime to now + 45 seconds for each of QuestionCount questions. A clock
 // that reads 00:00:00 or 00:00:01 is read again until it shows a later second.
 void StartExamClock();
