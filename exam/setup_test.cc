@@ -311,6 +311,25 @@ TEST_F(SetupTest, BlankZeroOrNegativeCountRefusedSilently) {
   EXPECT_EQ(headless::Sleeps().size(), 0u) << "no message, no beep";
 }
 
+TEST_F(SetupTest, RefusedCountGoesToTheHelpMenuOnlyWhileNoCountStands) {
+  // F1 leaves a number field with its value unchanged; Esc keeps what was typed, unchecked.
+  Run({{kEnter},
+       {Key{"0"}, kF1},  // no count yet: the help menu
+       {Key{"e"}},
+       Enter("20"),
+       {kF9},
+       {Key{"0"}, kEsc},  // 0 stands in the field, unchecked
+       {kF1},             // refused: 20 is back, and the form stays on the field
+       kAbort, kYes});
+  ASSERT_EQ(Whats(), (std::vector<std::string>{"field 1", "field 2", "menu", "field 2", "field 3",
+                                               "field 2", "field 2", "field 2", "abort?"}));
+  EXPECT_EQ(waits[3].Field(2), "   ");
+  EXPECT_EQ(waits[6].Field(2), "  0");
+  EXPECT_EQ(waits[7].Field(2), " 20");
+  EXPECT_EQ(waits[7].Remaining(), " 20");
+  EXPECT_EQ(headless::Sleeps().size(), 0u) << "no message, no beep";
+}
+
 TEST_F(SetupTest, LoweringCountBelowPickedIsRefusedRaisingItAddsToRemaining) {
   Run({{kEnter}, Enter("50"),
        Enter("30"),  // category 1; category 2 has no questions, on to category 3
