@@ -1,0 +1,494 @@
+// examprep's exam roads in a real terminal, as a student takes them: setup, the question
+// screens, the results with saving and printing, the exam review, the missed-questions
+// exam, a timed exam under a faked clock, and the ways out before the results. Each test
+// checks what the student saw and what the run left in "Scores.Dat", "Missed.000" and the
+// LPT1 file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "recmgr/testing.h"
+#include "storage/missed.h"
+#include "storage/scores.h"
+#include "storage/testbank.h"
+#include "tests/e2e/session.h"
+
+namespace {
+
+// Every wait is for something on the screen; the machine may be busy with other builds,
+// so a wait gives up only after this long.
+constexpr int kWaitMs = 30000;
+
+constexpr char kLpt1File[] = "lpt1.prn";
+
+// libfaketime, which the tests preload into examprep to set its clock.
+std::string FaketimeLibrary() {
+  for (const char* dir : {"/usr/lib/x86_64-linux-gnu/faketime", "/usr/lib/aarch64-linux-gnu/faketime",
+                          "/usr/lib/faketime", "/usr/local/lib/faketime"}) {
+    const std::string path = std::string(dir) + "/libfaketime.so.1";
+    if (std::filesystem::exists(path)) return path;
+  }
+  return "";
+}
+
+// The environment that gives examprep a clock of its own: FAKETIME as libfaketime reads
+// it ("@DATE TIME" starts there and runs, "@DATE TIME x10" runs ten times as fast, and
+// sleeps shrink to match; without "@" the clock stands still), in UTC. The sanitizers'
+// runtime wants to be first among the loaded libraries, which a preload prevents: that
+// check is turned off for this run.
+std::vector<std::string> FakeClock(const std::string& faketime) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
+  asanOptions += "verify_asan_link_order=0";
+  return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=" + faketime, "TZ=UTC",
+          "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=" + asanOptions};
+}
+
+// The number of cells a UTF-8 text takes on the screen.
+int Cells(std::string_view text) {
+  int n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Blanks added up to width cells.
+std::string Padded(std::string s, int width = 80) {
+  return s + std::string(std::max(0, width - Cells(s)), ' ');
+}
+
+std::string Repeated(std::string_view piece, int times) {
+  std::string s;
+  for (int i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int CategoryOf(int number) { return number <= 500 ? 1 : number <= 1001 ? 2 : 0; }
+
+// One question as the runner shows it: its number (from "Question n" on row 3), the
+// five shown choices, and the letter under which the right one stands. A question of
+// the test bank has "Choice k of n" as its choices, and choice n % 5 + 1 is right.
+struct Shown {
+  int number = 0;
+  std::vector<std::string> choices;  // rows 10 to 14, as shown
+  char right = '?';
+  char Wrong() const { return right == 'A' ? 'B' : 'A'; }
+};
+
+class ExamE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(FaketimeLibrary().empty()) << "libfaketime is missing (Debian package faketime)";
+    ASSERT_TRUE(testbank::Start().ok());
+    dir = recmgrtest::Directory();
+    lpt1 = dir + "/" + kLpt1File;
+  }
+  void TearDown() override {
+    session.reset();
+    testbank::Stop();
+  }
+
+  // Starts examprep in the test's directory, with LPT1 on a file there, and takes it
+  // past the welcome screen to the main menu.
+  void Start(std::vector<std::string> env = FakeClock("@2024-03-15 10:00:00")) {
+    env.push_back(std::string("EXAMPREP_LPT1=") + lpt1);
+    session = std::make_unique<e2e::Session>(
+        e2e::Session::Options{.program = e2e::Binary("examprep"), .cwd = dir, .env = env});
+    ASSERT_TRUE(s().WaitForText("Press any key to continue", kWaitMs)) << s().Screen();
+    s().Send(" ");
+    WaitForMenu();
+  }
+
+  e2e::Session& s() { return *session; }
+
+  // Waits until the screen shows text at (row, column).
+  bool Shows(int row, int column, std::string_view text, int timeoutMs = kWaitMs) {
+    return s().WaitFor([&] { return s().Text(row, column, Cells(text)) == text; }, timeoutMs);
+  }
+#define EXPECT_SHOWS(row, column, text) EXPECT_TRUE(Shows(row, column, text)) << s().Screen()
+#define ASSERT_SHOWS(row, column, text) ASSERT_TRUE(Shows(row, column, text)) << s().Screen()
+
+  void WaitForMenu() {
+    ASSERT_SHOWS(11, 27, "│ Review Basic Science    │");
+    ASSERT_SHOWS(25, 1, "Enter letter only, or use arrows then ");
+  }
+
+  // The question on the runner's screen, once it stands at position of count.
+  Shown WaitForQuestion(int position, int count) {
+    Shown q;
+    char header[40];
+    std::snprintf(header, sizeof header, "Questions %3d Of %d", position, count);
+    EXPECT_SHOWS(1, 33, header);
+    EXPECT_SHOWS(16, 1, "Enter the correct answer (A-E)? ");
+    s().Settle();
+    std::sscanf(s().Row(3).c_str(), "Question %d", &q.number);
+    const std::string right = "Choice " + std::to_string(q.number % 5 + 1) + " of " + std::to_string(q.number);
+    for (int i = 0; i < 5; ++i) {
+      q.choices.push_back(Trimmed(s().Row(10 + i)));
+      if (q.choices.back() == std::string(1, char('A' + i)) + ") " + right) q.right = char('A' + i);
+    }
+    EXPECT_NE(q.right, '?') << s().Screen();
+    return q;
+  }
+
+  // Types one count into a setup field and leaves it with Enter.
+  void Count(int count) { s().Send(std::to_string(count) + "\r"); }
+
+  // The setup form from its first field: untimed or timed, the question count, then the
+  // counts of the categories that hold questions, in their order; then "Start exam".
+  void SetUpExam(bool timed, int count, const std::vector<int>& perCategory) {
+    ASSERT_SHOWS(25, 1, "Press Space Bar then <Enter> to decide");
+    s().Send(timed ? " \r" : "\r");
+    ASSERT_TRUE(s().WaitFor([&] { return s().Row(25) == Padded(std::string(64, ' ') + "(F1 Help Menu)"); },
+                            kWaitMs))
+        << s().Screen();
+    Count(count);
+    for (int c : perCategory) {
+      ASSERT_SHOWS(25, 1, "How many questions would you like the computer to pick?");
+      Count(c);
+    }
+    ASSERT_SHOWS(25, 1, "You can start taking the exam by selecting -------------->> (F1 Help Menu)");
+    s().FunctionKey(1);
+    ASSERT_SHOWS(11, 29, "│ Start exam          │");
+    s().Send("s");
+  }
+
+  // The runner's help menu, then one of its items by its letter.
+  void RunnerMenu(char item) {
+    s().FunctionKey(1);
+    ASSERT_SHOWS(14, 22, "│ End exam & compile results         │");
+    s().Send(std::string(1, item));
+  }
+
+  // The exam review's help menu, then one of its items by its letter.
+  void ReviewMenu(char item) {
+    s().FunctionKey(1);
+    ASSERT_SHOWS(13, 29, "│ Return to main menu │");
+    s().Send(std::string(1, item));
+  }
+
+  // Waits for the end of the program, after Exit in the main menu.
+  void Exit() {
+    s().Send("e");
+    EXPECT_EQ(s().WaitExit(kWaitMs), 0);
+    EXPECT_NE(s().Screen().find("Thank-you for using Z.E.P.H."), std::string::npos) << s().Screen();
+  }
+
+  // The records of "Missed.000" as (number, times missed), read once examprep has ended.
+  std::map<int, int> MissedRecords() {
+    std::map<int, int> records;
+    testbank::OpenFiles();
+    for (bool found = missed::GetMissedAtOrAfter(1); found; found = missed::GetNextMissed(missed::CurrentMissed.Number)) {
+      records[missed::CurrentMissed.Number] = missed::CurrentMissed.TimesMissed;
+    }
+    testbank::CloseFiles();
+    return records;
+  }
+
+  std::string ScoresFile() const { return dir + "/" + scores::kFileName; }
+
+  std::string dir;
+  std::string lpt1;
+  std::unique_ptr<e2e::Session> session;
+};
+
+// One row of the results form's table, as its 60 columns.
+std::string TableRow(const std::string& label, int questions, int right) {
+  char row[80];
+  std::snprintf(row, sizeof row, "|  %-24s%3d%11s%3d%7s%6.2f  |", label.c_str(), questions, "", right, "",
+                100.0 * right / questions);
+  return row;
+}
+std::string EmptyTableRow(const std::string& label) {
+  return Padded("|  " + label, 59) + "|";
+}
+
+// The results form of an exam, as its 60 columns by 20 rows.
+std::vector<std::string> ResultsForm(const std::string& examNumber, const std::string& date,
+                                     const std::map<int, std::pair<int, int>>& perCategory) {
+  static const char* kNames[] = {"",           "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
+                                 "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS TEST"};
+  const std::string rule = "|" + std::string(58, '=') + "|";
+  const std::string frame = "|" + std::string(58, ' ') + "|";
+  int questions = 0, right = 0;
+  for (const auto& [category, counts] : perCategory) {
+    questions += counts.first;
+    right += counts.second;
+  }
+  char numberRow[80];
+  std::snprintf(numberRow, sizeof numberRow, " Exam# %4s%35sDate %s", examNumber.c_str(), "", date.c_str());
+  std::vector<std::string> rows = {
+      "              |============================|",
+      "              | Basic Science Exam Results |",
+      "              |============================|",
+      "",
+      numberRow,
+      rule,
+      "|  Category            # Questions   # Correct  % Correct  |",
+      "|  ------------------  -----------   ---------  ---------  |",
+      frame,
+      TableRow("Cumulative Score", questions, right),
+      frame,
+  };
+  for (int k = 1; k <= 8; ++k) {
+    const auto it = perCategory.find(k);
+    rows.push_back(it == perCategory.end() ? EmptyTableRow(kNames[k])
+                                           : TableRow(kNames[k], it->second.first, it->second.second));
+  }
+  rows.push_back(rule);
+  for (std::string& row : rows) row = Padded(row, 60);
+  return rows;
+}
+
+// What a test reads out of a 97-byte score record.
+struct StoredScore {
+  std::string date;
+  std::vector<int> questions, right;
+  std::vector<std::string> percentBytes;  // hex
+  std::vector<double> percents;
+  int questionCount = 0, rightCount = 0;
+  std::string overallBytes;
+};
+
+int16_t Int16At(const std::string& bytes, size_t offset) {
+  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
+}
+scores::Real6 Real6At(const std::string& bytes, size_t offset) {
+  scores::Real6 r;
+  std::memcpy(r.data(), bytes.data() + offset, r.size());
+  return r;
+}
+std::string Hex(const scores::Real6& r) {
+  std::string s;
+  char b[4];
+  for (uint8_t byte : r) {
+    std::snprintf(b, sizeof b, s.empty() ? "%02X" : " %02X", byte);
+    s += b;
+  }
+  return s;
+}
+
+StoredScore ReadScore(const std::string& bytes) {
+  StoredScore score;
+  score.date = bytes.substr(0, 7);
+  for (int k = 0; k < 8; ++k) {
+    score.questions.push_back(Int16At(bytes, 7 + 2 * k));
+    score.right.push_back(Int16At(bytes, 23 + 2 * k));
+    const scores::Real6 r = Real6At(bytes, 39 + 6 * k);
+    score.percentBytes.push_back(Hex(r));
+    score.percents.push_back(scores::FromReal6(r));
+  }
+  score.questionCount = Int16At(bytes, 87);
+  score.rightCount = Int16At(bytes, 89);
+  score.overallBytes = Hex(Real6At(bytes, 91));
+  return score;
+}
+
+constexpr char kBlankReal[] = "FB BB 1A C2 BD 70";
+
+TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
+  testbank::WriteBank({1, 2, 3, 4, 5, 501, 502});
+  Start();
+
+  // Setup: the pools as the bank holds them, then 3 Behavioral Science questions and 1
+  // Pharmacology question.
+  s().Send("b");
+  ASSERT_SHOWS(3, 25, "│    Basic Science Exam     │");
+  ASSERT_SHOWS(19, 17, "Total Pool Questions      7");
+  EXPECT_EQ(s().Text(11, 17, 27), "Behavioral Science        5");
+  EXPECT_EQ(s().Text(12, 17, 27), "Pharmacology              2");
+  EXPECT_EQ(s().Text(13, 17, 27), "Microbiology               ");
+  SetUpExam(false, 4, {3, 1});
+
+  // Position 1: the right letter, sure (Enter).
+  std::vector<Shown> shown(5);
+  shown[1] = WaitForQuestion(1, 4);
+  EXPECT_EQ(s().Text(1, 4, 18), "Basic Science Exam");
+  EXPECT_EQ(s().Attr(1, 4), 0x0B);
+  EXPECT_EQ(s().Attr(1, 33), 0x0C);
+  EXPECT_EQ(Trimmed(s().Row(2)), std::string(79, '='));
+  EXPECT_EQ(Trimmed(s().Row(24)), "Answer & <Enter> --> Sure Answer    Answer & <Space Bar> --> Guessed Answer");
+  EXPECT_EQ(Trimmed(s().Row(25)), "PgUp --> Previous Question   PgDn --> Next Question   F1 --> Help Menu");
+  EXPECT_EQ(s().Text(1, 60, 10), std::string(10, ' '));  // no clock in an untimed exam
+  s().Send(std::string(1, shown[1].right));
+  EXPECT_SHOWS(16, 33, std::string(1, shown[1].right));
+  s().Send("\r");
+
+  // Position 2: a wrong letter, guessed (Space).
+  shown[2] = WaitForQuestion(2, 4);
+  s().Send(std::string(1, shown[2].Wrong()) + " ");
+
+  // Position 3 is left unanswered: PgDn goes on to position 4.
+  shown[3] = WaitForQuestion(3, 4);
+  s().Key(VTERM_KEY_PAGEDOWN);
+
+  // Position 4: the right letter, guessed; the last position stays on the screen.
+  shown[4] = WaitForQuestion(4, 4);
+  s().Send(std::string(1, shown[4].right) + " ");
+  // Back with PgUp: position 3 has no answer, position 2 keeps its letter.
+  s().Key(VTERM_KEY_PAGEUP);
+  WaitForQuestion(3, 4);
+  EXPECT_EQ(s().Text(16, 33, 1), " ");
+  s().Key(VTERM_KEY_PAGEUP);
+  EXPECT_EQ(WaitForQuestion(2, 4).number, shown[2].number);
+  EXPECT_EQ(s().Text(16, 33, 1), std::string(1, shown[2].Wrong()));
+  s().Key(VTERM_KEY_PAGEDOWN);
+  s().Key(VTERM_KEY_PAGEDOWN);
+  EXPECT_EQ(WaitForQuestion(4, 4).number, shown[4].number);
+  EXPECT_EQ(s().Text(16, 33, 1), std::string(1, shown[4].right));
+  {
+    std::vector<int> numbers = {shown[1].number, shown[2].number, shown[3].number, shown[4].number};
+    std::sort(numbers.begin(), numbers.end());
+    ASSERT_EQ(std::count_if(numbers.begin(), numbers.end(), [](int n) { return CategoryOf(n) == 1; }), 3);
+    ASSERT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "a question came twice";
+  }
+  RunnerMenu('e');
+
+  // The date of the faked clock, kept; saved as exam 1.
+  ASSERT_SHOWS(12, 9, "Current Date is 03/15/24. Do you want to change the date (Y/N)?");
+  s().Send("n");
+  ASSERT_SHOWS(12, 12, "Do you want to save the results of the exam on disk (Y/N)?");
+  s().Send("y");
+
+  // The results form: 2 of 4 right, per category as the shuffle put them.
+  ASSERT_SHOWS(25, 22, "Do you want to print the results (Y/N)?");
+  s().Settle();
+  std::map<int, std::pair<int, int>> perCategory;
+  for (int p = 1; p <= 4; ++p) {
+    auto& [questions, right] = perCategory[CategoryOf(shown[p].number)];
+    ++questions;
+    right += p == 1 || p == 4;
+  }
+  const std::vector<std::string> form = ResultsForm("1", "03/15/24", perCategory);
+  for (int row = 0; row < 20; ++row) EXPECT_EQ(s().Text(2 + row, 11, 60), form[row]) << "form row " << row + 1;
+  EXPECT_EQ(Trimmed(s().Row(22)), std::string(11, ' ') + "Your doing great for your 1st day in the 2nd year !!!");
+  EXPECT_EQ(s().Attr(22, 12), 0x0E);
+  EXPECT_EQ(s().Attr(3, 27), 0x0C);   // the title
+  EXPECT_EQ(s().Attr(13, 14), 0x0B);  // a category name
+  EXPECT_EQ(s().Attr(11, 62), 0x0C);  // the overall percentage
+
+  // Printed on the LPT1 file: one empty line, the 20 rows from column 11, a form feed.
+  s().Send("y");
+  ASSERT_SHOWS(25, 23, "Press any key to review your exam.");
+  {
+    std::string expected = "\r\n";
+    for (const std::string& row : form) expected += std::string(10, ' ') + row + "\r\n";
+    expected += '\f';
+    EXPECT_EQ(FileBytes(lpt1), expected);
+  }
+
+  // The score record: the date, the counts and percentages of the two categories, the
+  // blank markers for the other six, the totals.
+  {
+    const std::string bytes = FileBytes(ScoresFile());
+    ASSERT_EQ(bytes.size(), 97u);
+    const StoredScore score = ReadScore(bytes);
+    EXPECT_EQ(score.date, "\x06" "031524");
+    for (int k = 1; k <= 8; ++k) {
+      SCOPED_TRACE("category " + std::to_string(k));
+      const auto it = perCategory.find(k);
+      if (it == perCategory.end()) {
+        EXPECT_EQ(score.questions[k - 1], 32767);
+        EXPECT_EQ(score.right[k - 1], 32767);
+        EXPECT_EQ(score.percentBytes[k - 1], kBlankReal);
+      } else {
+        EXPECT_EQ(score.questions[k - 1], it->second.first);
+        EXPECT_EQ(score.right[k - 1], it->second.second);
+        EXPECT_NEAR(score.percents[k - 1], 100.0 * it->second.second / it->second.first, 1e-9);
+      }
+    }
+    EXPECT_EQ(score.questionCount, 4);
+    EXPECT_EQ(score.rightCount, 2);
+    EXPECT_EQ(score.overallBytes, "86 00 00 00 00 48");  // 50
+  }
+
+  // The review: the wrong answer, the unanswered question, then the two guesses in the
+  // order they were made, each with the choices as the student saw them.
+  struct Expected {
+    int position;
+    std::string answer;
+    int timesMissed;
+  };
+  const Expected kReview[] = {
+      {2, std::string("You Answered ") + shown[2].Wrong(), 1},
+      {3, "(Did Not Answer)", 1},
+      {2, std::string("You Guessed  ") + shown[2].Wrong(), 1},
+      {4, std::string("You Guessed  ") + shown[4].right, 0},
+  };
+  s().Send(" ");
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE("review position " + std::to_string(i + 1));
+    const Expected& e = kReview[i];
+    const Shown& q = shown[e.position];
+    char header[40];
+    std::snprintf(header, sizeof header, "Questions %3d Of 4", i + 1);
+    ASSERT_SHOWS(1, 11, header);
+    ASSERT_SHOWS(16, 1, std::string(" Correct Answer is ") + q.right + " " + e.answer);
+    s().Settle();
+    EXPECT_EQ(s().Text(1, 2, 6), "Review");
+    EXPECT_EQ(s().Text(1, 31, 18), "Basic Science Exam");
+    EXPECT_EQ(Trimmed(s().Text(1, 53, 11)), "Ref# " + std::to_string(q.number));
+    EXPECT_EQ(s().Text(1, 64, 16), "Missed " + std::to_string(e.timesMissed) + " time(s)");
+    EXPECT_EQ(Trimmed(s().Row(3)), "Question " + std::to_string(q.number));
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(Trimmed(s().Row(10 + c)), q.choices[c]);
+    EXPECT_EQ(s().Attr(16, 20), 0x0E);
+    EXPECT_EQ(s().Attr(16, 22), 0x0C);
+    EXPECT_EQ(Trimmed(s().Row(24)), "PgUp --> Previous question  PgDn --> Next Question   Space Bar --> Explanation");
+    if (i == 0) {
+      s().Key(VTERM_KEY_PAGEUP);  // nothing before the first
+      s().Send("\x1b");           // Esc does nothing either
+      s().Settle(300);
+      EXPECT_EQ(s().Text(1, 11, 18), header);
+    }
+    if (i == 1) {
+      // The explanation box over rows 16 to 25, until a key.
+      s().Send(" ");
+      ASSERT_SHOWS(25, 27, "Press any key to continue");
+      s().Settle();
+      EXPECT_EQ(s().Text(17, 1, 78), Padded("│Explanation of " + std::to_string(q.number), 77) + "│");
+      EXPECT_EQ(s().Text(16, 1, 78), "┌" + Repeated("─", 76) + "┐");
+      EXPECT_EQ(s().Text(18, 1, 78), Padded("│more about " + std::to_string(q.number), 77) + "│");
+      EXPECT_EQ(s().Text(24, 1, 78), "└" + Repeated("─", 76) + "┘");
+      EXPECT_EQ(s().Text(25, 1, 78), Padded(std::string(26, ' ') + "Press any key to continue", 78));
+      EXPECT_EQ(s().Attr(17, 2), 0x74);  // the explanation lines in the display-field colour
+      EXPECT_EQ(s().Attr(25, 27), 0x1E);
+      s().Send("x");
+      ASSERT_SHOWS(16, 1, std::string(" Correct Answer is ") + q.right + " " + e.answer);
+      EXPECT_SHOWS(24, 1, "PgUp --> ");
+    }
+    if (i < 3) s().Key(VTERM_KEY_PAGEDOWN);
+  }
+  // PgDn on the last position stays; "First question" goes back to the first.
+  s().Key(VTERM_KEY_PAGEDOWN);
+  ReviewMenu('f');
+  ASSERT_SHOWS(1, 11, "Questions   1 Of 4");
+  ReviewMenu('r');
+  WaitForMenu();
+  Exit();
+
+  // The missed pool: exactly the wrong and the unanswered question, once each.
+  EXPECT_EQ(MissedRecords(), (std::map<int, int>{{shown[2].number, 1}, {shown[3].number, 1}}));
+}
+
+}  // namespace
