@@ -90,6 +90,7 @@ int CategoryOf(int number) { return number <= 500 ? 1 : number <= 1001 ? 2 : 0; 
 // five shown choices, and the letter under which the right one stands. A question of
 // the test bank has "Choice k of n" as its choices, and choice n % 5 + 1 is right.
 struct Shown {
+  std::string title;  // the exam's title on row 1
   int number = 0;
   std::vector<std::string> choices;  // rows 10 to 14, as shown
   char right = '?';
@@ -142,6 +143,7 @@ class ExamE2eTest : public ::testing::Test {
     EXPECT_SHOWS(1, 33, header);
     EXPECT_SHOWS(16, 1, "Enter the correct answer (A-E)? ");
     s().Settle();
+    q.title = Trimmed(s().Text(1, 4, 29));
     std::sscanf(s().Row(3).c_str(), "Question %d", &q.number);
     const std::string right = "Choice " + std::to_string(q.number % 5 + 1) + " of " + std::to_string(q.number);
     for (int i = 0; i < 5; ++i) {
@@ -172,6 +174,21 @@ class ExamE2eTest : public ::testing::Test {
     s().FunctionKey(1);
     ASSERT_SHOWS(11, 29, "│ Start exam          │");
     s().Send("s");
+  }
+
+  // Answers the questions of an exam of plan.size() positions in order, each left with
+  // Enter: 'R' the right letter, 'W' a wrong one, '-' none; then "End exam". Returns the
+  // questions as shown, position p at [p - 1].
+  std::vector<Shown> AnswerInOrder(const std::string& plan) {
+    std::vector<Shown> shown;
+    const int count = static_cast<int>(plan.size());
+    for (int p = 1; p <= count; ++p) {
+      shown.push_back(WaitForQuestion(p, count));
+      const Shown& q = shown.back();
+      s().Send(plan[p - 1] == 'R' ? std::string{q.right, '\r'} : plan[p - 1] == 'W' ? std::string{q.Wrong(), '\r'} : "\r");
+    }
+    RunnerMenu('e');
+    return shown;
   }
 
   // The runner's help menu, then one of its items by its letter.
@@ -324,7 +341,7 @@ TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
   // Position 1: the right letter, sure (Enter).
   std::vector<Shown> shown(5);
   shown[1] = WaitForQuestion(1, 4);
-  EXPECT_EQ(s().Text(1, 4, 18), "Basic Science Exam");
+  EXPECT_EQ(shown[1].title, "Basic Science Exam");
   EXPECT_EQ(s().Attr(1, 4), 0x0B);
   EXPECT_EQ(s().Attr(1, 33), 0x0C);
   EXPECT_EQ(Trimmed(s().Row(2)), std::string(79, '='));
@@ -489,6 +506,130 @@ TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
 
   // The missed pool: exactly the wrong and the unanswered question, once each.
   EXPECT_EQ(MissedRecords(), (std::map<int, int>{{shown[2].number, 1}, {shown[3].number, 1}}));
+}
+
+// The counts of a set of questions by category, as the setup form lists them.
+std::map<int, int> CountsByCategory(const std::vector<int>& numbers) {
+  std::map<int, int> counts;
+  for (int n : numbers) ++counts[CategoryOf(n)];
+  return counts;
+}
+
+TEST_F(ExamE2eTest, AMissedExamAfterABankExamAsksNothingAndChangesNothing) {
+  testbank::WriteBank({1, 2, 3, 4, 5, 501, 502, 503});
+  Start();
+
+  // A saved bank exam: one wrong, one unanswered, one right.
+  s().Send("b");
+  SetUpExam(false, 3, {2, 1});
+  const std::vector<Shown> bank = AnswerInOrder("W-R");
+  ASSERT_SHOWS(12, 9, "Current Date is 03/15/24.");
+  s().Send("n");
+  ASSERT_SHOWS(12, 12, "Do you want to save the results of the exam on disk (Y/N)?");
+  s().Send("y");
+  ASSERT_SHOWS(25, 22, "Do you want to print the results (Y/N)?");
+  EXPECT_EQ(s().Text(6, 12, 10), "Exam#    1");
+  s().Send("n");
+  ASSERT_SHOWS(25, 23, "Press any key to review your exam.");
+  s().Send(" ");
+  ASSERT_SHOWS(1, 11, "Questions   1 Of 2");
+  ReviewMenu('r');
+  WaitForMenu();
+  const std::string savedScores = FileBytes(ScoresFile());
+  ASSERT_EQ(savedScores.size(), 97u);
+  const std::vector<int> missedNumbers = {bank[0].number, bank[1].number};
+  const std::map<int, int> missedCounts = CountsByCategory(missedNumbers);
+
+  // The missed exam's setup lists the missed pool, reloaded after the save: the two
+  // questions that counted against the student.
+  s().Send("m");
+  ASSERT_SHOWS(3, 25, "│ Missed Basic Science Exam │");
+  ASSERT_SHOWS(19, 17, "Total Pool Questions      2");
+  for (int k = 1; k <= 8; ++k) {
+    char count[8];
+    std::snprintf(count, sizeof count, "%3d", missedCounts.count(k) ? missedCounts.at(k) : 0);
+    EXPECT_EQ(s().Text(10 + k, 41, 3), missedCounts.count(k) ? count : "   ") << "category " << k;
+  }
+  std::vector<int> perCategory;
+  for (const auto& [category, count] : missedCounts) perCategory.push_back(count);
+  SetUpExam(false, 2, perCategory);
+
+  // Exactly those two, under the missed exam's title; one answered wrongly, one right.
+  const std::vector<Shown> missedExam = AnswerInOrder("WR");
+  EXPECT_EQ(missedExam[0].title, "Questions Missed Exam");
+  {
+    std::vector<int> asked = {missedExam[0].number, missedExam[1].number};
+    std::vector<int> expected = missedNumbers;
+    std::sort(asked.begin(), asked.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(asked, expected);
+  }
+
+  // No save question: after the date comes the form, with no exam number.
+  ASSERT_SHOWS(12, 9, "Current Date is 03/15/24.");
+  s().Send("n");
+  ASSERT_SHOWS(25, 22, "Do you want to print the results (Y/N)?");
+  s().Settle();
+  std::map<int, std::pair<int, int>> results;
+  for (int p = 0; p < 2; ++p) {
+    auto& [questions, right] = results[CategoryOf(missedExam[p].number)];
+    ++questions;
+    right += p == 1;
+  }
+  const std::vector<std::string> form = ResultsForm("", "03/15/24", results);
+  for (int row = 0; row < 20; ++row) EXPECT_EQ(s().Text(2 + row, 11, 60), form[row]) << "form row " << row + 1;
+  EXPECT_EQ(s().Text(22, 12, 58), "Your doing great for your 1st day in the 2nd year !!!     ");
+  s().Send("n");
+  ASSERT_SHOWS(25, 23, "Press any key to review your exam.");
+
+  // The review of the missed exam: its title, the wrong answer, its count unchanged.
+  s().Send(" ");
+  ASSERT_SHOWS(16, 1, std::string(" Correct Answer is ") + missedExam[0].right + " You Answered " + missedExam[0].Wrong());
+  s().Settle();
+  EXPECT_EQ(s().Text(1, 11, 18), "Questions   1 Of 1");
+  EXPECT_EQ(s().Text(1, 31, 21), "Questions Missed Exam");
+  EXPECT_EQ(s().Text(1, 64, 16), "Missed 1 time(s)");
+  ReviewMenu('r');
+  WaitForMenu();
+  Exit();
+
+  EXPECT_EQ(FileBytes(ScoresFile()), savedScores);
+  EXPECT_EQ(MissedRecords(), (std::map<int, int>{{missedNumbers[0], 1}, {missedNumbers[1], 1}}));
+  EXPECT_EQ(FileBytes(lpt1), "");  // nothing printed
+}
+
+TEST_F(ExamE2eTest, LeavingSetupWithF10OrTheRunnerWithAbortSavesNothing) {
+  testbank::WriteBank({1, 2, 3});
+  Start();
+
+  // F10 asks first; N goes on editing the same field, Y leaves for the menu.
+  s().Send("b");
+  ASSERT_SHOWS(25, 1, "Press Space Bar then <Enter> to decide");
+  s().Send("\r2\r");
+  ASSERT_SHOWS(25, 1, "How many questions would you like the computer to pick?");
+  s().FunctionKey(10);
+  ASSERT_SHOWS(25, 1, " Abort (Y/N)? ");
+  s().Send("n");
+  ASSERT_SHOWS(25, 1, "How many questions would you like the computer to pick?");
+  s().FunctionKey(10);
+  ASSERT_SHOWS(25, 1, " Abort (Y/N)? ");
+  s().Send("y");
+  WaitForMenu();
+
+  // "Abort exam" in the runner's help menu, with an answer given: straight back to the
+  // menu, without the date question or results.
+  s().Send("b");
+  SetUpExam(false, 2, {2});
+  const Shown first = WaitForQuestion(1, 2);
+  s().Send(std::string{first.Wrong(), '\r'});
+  WaitForQuestion(2, 2);
+  RunnerMenu('a');
+  WaitForMenu();
+  EXPECT_EQ(s().Screen().find("Current Date is"), std::string::npos);
+  Exit();
+
+  EXPECT_FALSE(std::filesystem::exists(ScoresFile()));
+  EXPECT_EQ(MissedRecords(), (std::map<int, int>{}));
 }
 
 }  // namespace
