@@ -43,17 +43,21 @@ std::string FaketimeLibrary() {
   return "";
 }
 
-// The environment that gives examprep a clock of its own: FAKETIME as libfaketime reads
-// it ("@DATE TIME" starts there and runs, "@DATE TIME x10" runs ten times as fast, and
-// sleeps shrink to match; without "@" the clock stands still), in UTC. The sanitizers'
-// runtime wants to be first among the loaded libraries, which a preload prevents: that
-// check is turned off for this run.
-std::vector<std::string> FakeClock(const std::string& faketime) {
+// The environment that gives examprep a clock of its own through libfaketime, in UTC,
+// with these settings of it. The sanitizers' runtime wants to be first among the loaded
+// libraries, which a preload prevents: that check is turned off for these runs.
+std::vector<std::string> FakeClockEnvironment(std::vector<std::string> settings) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
   asanOptions += "verify_asan_link_order=0";
-  return {"LD_PRELOAD=" + FaketimeLibrary(), "FAKETIME=" + faketime, "TZ=UTC",
-          "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=" + asanOptions};
+  settings.insert(settings.end(), {"LD_PRELOAD=" + FaketimeLibrary(), "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                                   "ASAN_OPTIONS=" + asanOptions});
+  return settings;
+}
+
+// A clock that starts at this date and time and runs.
+std::vector<std::string> RunningClock(const std::string& dateAndTime) {
+  return FakeClockEnvironment({"FAKETIME=@" + dateAndTime});
 }
 
 // The number of cells a UTF-8 text takes on the screen.
@@ -97,6 +101,11 @@ struct Shown {
   char Wrong() const { return right == 'A' ? 'B' : 'A'; }
 };
 
+// Waits for a text on the screen (ExamE2eTest::Shows), and shows the screen when it does
+// not come.
+#define EXPECT_SHOWS(row, column, text) EXPECT_TRUE(Shows(row, column, text)) << s().Screen()
+#define ASSERT_SHOWS(row, column, text) ASSERT_TRUE(Shows(row, column, text)) << s().Screen()
+
 class ExamE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -112,7 +121,7 @@ class ExamE2eTest : public ::testing::Test {
 
   // Starts examprep in the test's directory, with LPT1 on a file there, and takes it
   // past the welcome screen to the main menu.
-  void Start(std::vector<std::string> env = FakeClock("@2024-03-15 10:00:00")) {
+  void Start(std::vector<std::string> env = RunningClock("2024-03-15 10:00:00")) {
     env.push_back(std::string("EXAMPREP_LPT1=") + lpt1);
     session = std::make_unique<e2e::Session>(
         e2e::Session::Options{.program = e2e::Binary("examprep"), .cwd = dir, .env = env});
@@ -123,12 +132,12 @@ class ExamE2eTest : public ::testing::Test {
 
   e2e::Session& s() { return *session; }
 
-  // Waits until the screen shows text at (row, column).
+  // Waits until the screen shows text at (row, column). After a fatal failure, which
+  // leaves the student's road somewhere unknown, it no longer waits.
   bool Shows(int row, int column, std::string_view text, int timeoutMs = kWaitMs) {
+    if (HasFatalFailure()) return false;
     return s().WaitFor([&] { return s().Text(row, column, Cells(text)) == text; }, timeoutMs);
   }
-#define EXPECT_SHOWS(row, column, text) EXPECT_TRUE(Shows(row, column, text)) << s().Screen()
-#define ASSERT_SHOWS(row, column, text) ASSERT_TRUE(Shows(row, column, text)) << s().Screen()
 
   void WaitForMenu() {
     ASSERT_SHOWS(11, 27, "│ Review Basic Science    │");
@@ -223,6 +232,18 @@ class ExamE2eTest : public ::testing::Test {
     return records;
   }
 
+  // A clock that stands still where the test sets it: libfaketime reads the time from
+  // this file at every reading of the clock.
+  std::vector<std::string> SteppedClock() {
+    return FakeClockEnvironment({"FAKETIME_TIMESTAMP_FILE=" + ClockFile(), "FAKETIME_NO_CACHE=1"});
+  }
+  void SetClock(const std::string& dateAndTime) {
+    const std::string next = ClockFile() + ".new";
+    std::ofstream(next) << dateAndTime << "\n";
+    std::filesystem::rename(next, ClockFile());  // whole, never half written
+  }
+  std::string ClockFile() const { return dir + "/clock"; }
+
   std::string ScoresFile() const { return dir + "/" + scores::kFileName; }
 
   std::string dir;
@@ -278,51 +299,17 @@ std::vector<std::string> ResultsForm(const std::string& examNumber, const std::s
   return rows;
 }
 
-// What a test reads out of a 97-byte score record.
-struct StoredScore {
-  std::string date;
-  std::vector<int> questions, right;
-  std::vector<std::string> percentBytes;  // hex
-  std::vector<double> percents;
-  int questionCount = 0, rightCount = 0;
-  std::string overallBytes;
-};
-
-int16_t Int16At(const std::string& bytes, size_t offset) {
-  return static_cast<int16_t>(static_cast<uint8_t>(bytes[offset]) | static_cast<uint8_t>(bytes[offset + 1]) << 8);
-}
-scores::Real6 Real6At(const std::string& bytes, size_t offset) {
-  scores::Real6 r;
-  std::memcpy(r.data(), bytes.data() + offset, r.size());
-  return r;
-}
-std::string Hex(const scores::Real6& r) {
-  std::string s;
-  char b[4];
-  for (uint8_t byte : r) {
-    std::snprintf(b, sizeof b, s.empty() ? "%02X" : " %02X", byte);
-    s += b;
-  }
-  return s;
+// The only record of a score file of one.
+scores::ScoreRecord OnlyScoreRecord(const std::string& bytes) {
+  scores::ScoreRecord record{};
+  EXPECT_EQ(bytes.size(), sizeof record);
+  std::memcpy(&record, bytes.data(), std::min(bytes.size(), sizeof record));
+  return record;
 }
 
-StoredScore ReadScore(const std::string& bytes) {
-  StoredScore score;
-  score.date = bytes.substr(0, 7);
-  for (int k = 0; k < 8; ++k) {
-    score.questions.push_back(Int16At(bytes, 7 + 2 * k));
-    score.right.push_back(Int16At(bytes, 23 + 2 * k));
-    const scores::Real6 r = Real6At(bytes, 39 + 6 * k);
-    score.percentBytes.push_back(Hex(r));
-    score.percents.push_back(scores::FromReal6(r));
-  }
-  score.questionCount = Int16At(bytes, 87);
-  score.rightCount = Int16At(bytes, 89);
-  score.overallBytes = Hex(Real6At(bytes, 91));
-  return score;
-}
-
-constexpr char kBlankReal[] = "FB BB 1A C2 BD 70";
+// The 6-byte reals for "no value" and for 50.
+constexpr scores::Real6 kBlankReal = {0xFB, 0xBB, 0x1A, 0xC2, 0xBD, 0x70};
+constexpr scores::Real6 kFifty = {0x86, 0x00, 0x00, 0x00, 0x00, 0x48};
 
 TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
   testbank::WriteBank({1, 2, 3, 4, 5, 501, 502});
@@ -420,24 +407,27 @@ TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
   {
     const std::string bytes = FileBytes(ScoresFile());
     ASSERT_EQ(bytes.size(), 97u);
-    const StoredScore score = ReadScore(bytes);
-    EXPECT_EQ(score.date, "\x06" "031524");
+    const scores::ScoreRecord score = OnlyScoreRecord(bytes);
+    EXPECT_EQ(+score.Date.length, 6);
+    EXPECT_EQ(score.Date.text(), "031524");
     for (int k = 1; k <= 8; ++k) {
       SCOPED_TRACE("category " + std::to_string(k));
+      const int questions = score.QuestionsPerCategory[k - 1], right = score.CorrectPerCategory[k - 1];
       const auto it = perCategory.find(k);
       if (it == perCategory.end()) {
-        EXPECT_EQ(score.questions[k - 1], 32767);
-        EXPECT_EQ(score.right[k - 1], 32767);
-        EXPECT_EQ(score.percentBytes[k - 1], kBlankReal);
+        EXPECT_EQ(questions, 32767);
+        EXPECT_EQ(right, 32767);
+        EXPECT_EQ(score.PercentPerCategory[k - 1], kBlankReal);
       } else {
-        EXPECT_EQ(score.questions[k - 1], it->second.first);
-        EXPECT_EQ(score.right[k - 1], it->second.second);
-        EXPECT_NEAR(score.percents[k - 1], 100.0 * it->second.second / it->second.first, 1e-9);
+        EXPECT_EQ(questions, it->second.first);
+        EXPECT_EQ(right, it->second.second);
+        EXPECT_NEAR(scores::FromReal6(score.PercentPerCategory[k - 1]), 100.0 * it->second.second / it->second.first,
+                    1e-9);
       }
     }
-    EXPECT_EQ(score.questionCount, 4);
-    EXPECT_EQ(score.rightCount, 2);
-    EXPECT_EQ(score.overallBytes, "86 00 00 00 00 48");  // 50
+    EXPECT_EQ(+score.QuestionCount, 4);
+    EXPECT_EQ(+score.CorrectCount, 2);
+    EXPECT_EQ(score.Percent, kFifty);
   }
 
   // The review: the wrong answer, the unanswered question, then the two guesses in the
@@ -630,6 +620,77 @@ TEST_F(ExamE2eTest, LeavingSetupWithF10OrTheRunnerWithAbortSavesNothing) {
 
   EXPECT_FALSE(std::filesystem::exists(ScoresFile()));
   EXPECT_EQ(MissedRecords(), (std::map<int, int>{}));
+}
+
+TEST_F(ExamE2eTest, ATimedExamCountsDownAcrossMidnightWarnsAndEndsWhenTheTimeIsUp) {
+  testbank::WriteBank(testbank::Numbers(1, 40));
+  SetClock("2024-03-15 23:59:00");
+  Start(SteppedClock());
+  s().Send("b");
+  SetUpExam(true, 40, {40});
+
+  // 40 questions have 30 minutes, and the 30-minute warning stands at once.
+  const Shown first = WaitForQuestion(1, 40);
+  EXPECT_SHOWS(1, 60, "Time left:  0:30: 0");
+  EXPECT_SHOWS(18, 29, " 30 minutes left !!! ");
+  EXPECT_EQ(s().Attr(1, 60), 0x0C);
+  EXPECT_EQ(s().Attr(1, 71), 0x0E);
+  EXPECT_EQ(s().Attr(18, 29), 0xCE);  // yellow on red, blinking
+  EXPECT_EQ(s().Attr(18, 49), 0xCE);
+  // 31 seconds later it is gone.
+  SetClock("2024-03-15 23:59:31");
+  EXPECT_SHOWS(1, 71, " 0:29:29");
+  EXPECT_TRUE(s().WaitFor([&] { return s().Row(18) == Padded(""); }, kWaitMs)) << s().Screen();
+
+  // Midnight moves the end back by a day and a second: the student loses one second.
+  SetClock("2024-03-16 00:00:00");
+  EXPECT_SHOWS(1, 71, " 0:28:59");
+  SetClock("2024-03-16 00:19:00");
+  EXPECT_SHOWS(1, 71, " 0: 9:59");
+  EXPECT_SHOWS(18, 29, " 10 minutes left !!! ");
+  EXPECT_EQ(s().Attr(18, 29), 0xCE);
+
+  // Time runs out while a letter is typed but not confirmed: it stays the answer.
+  s().Send(std::string(1, first.right));
+  EXPECT_SHOWS(16, 33, std::string(1, first.right));
+  SetClock("2024-03-16 00:28:59");
+  ASSERT_SHOWS(18, 14, " Sorry !!! Time is up !!!  Pres any key to continue ");
+  EXPECT_EQ(s().Text(1, 71, 8), " 0: 0: 0");
+  EXPECT_EQ(s().Attr(18, 14), 0xCE);
+  EXPECT_EQ(s().Attr(18, 65), 0xCE);
+
+  // One key goes on; a second one typed with it is dropped, so it does not answer the
+  // date question, which shows the new day.
+  s().Send("xy");
+  ASSERT_SHOWS(12, 9, "Current Date is 03/16/24. Do you want to change the date (Y/N)?");
+  s().Settle(500);
+  EXPECT_EQ(s().Screen().find("Enter new date"), std::string::npos) << s().Screen();
+  s().Send("n");
+  ASSERT_SHOWS(12, 12, "Do you want to save the results of the exam on disk (Y/N)?");
+  s().Send("y");
+  ASSERT_SHOWS(25, 22, "Do you want to print the results (Y/N)?");
+  s().Settle();
+  const std::vector<std::string> form = ResultsForm("1", "03/16/24", {{1, {40, 1}}});
+  for (int row = 0; row < 20; ++row) EXPECT_EQ(s().Text(2 + row, 11, 60), form[row]) << "form row " << row + 1;
+  EXPECT_EQ(s().Text(22, 12, 34), "You didn't even make the scale !!!");
+  s().Send("n");
+  ASSERT_SHOWS(25, 23, "Press any key to review your exam.");
+  s().Send(" ");
+  ASSERT_SHOWS(1, 11, "Questions   1 Of 39");
+  ReviewMenu('r');
+  WaitForMenu();
+  Exit();
+
+  const std::string bytes = FileBytes(ScoresFile());
+  ASSERT_EQ(bytes.size(), 97u);
+  const scores::ScoreRecord score = OnlyScoreRecord(bytes);
+  EXPECT_EQ(score.Date.text(), "031624");
+  EXPECT_EQ(+score.QuestionsPerCategory[0], 40);
+  EXPECT_EQ(+score.CorrectPerCategory[0], 1);
+  EXPECT_NEAR(scores::FromReal6(score.PercentPerCategory[0]), 2.5, 1e-9);
+  EXPECT_EQ(+score.QuestionCount, 40);
+  EXPECT_EQ(+score.CorrectCount, 1);
+  EXPECT_EQ(MissedRecords().size(), 39u);
 }
 
 }  // namespace
