@@ -416,16 +416,16 @@ void EditField(std::string& value, bool replaceOnFirstKey) {
     return;
   }
 
-  bool padWasNone = false;
+  // Without a pad character a field that ends all blank is handed back empty, whether it
+  // has one segment (a right-justified one is filled with blanks) or several (which are
+  // filled with blanks for the call).
+  const bool padWasNone = d.padCharacter == kNone;
   if (edit.count == 1) {
     const int width = edit.segments[0].width;
     if (static_cast<int>(value.size()) > width) value.resize(width);
     JustifyText(value, d.padCharacter, width, d.justification);
   } else {
-    if (d.padCharacter == kNone) {
-      d.padCharacter = kBlank;
-      padWasNone = true;
-    }
+    if (padWasNone) d.padCharacter = kBlank;
     value.resize(edit.totalWidth, kBlank);
   }
   const std::string restoreValue = value;

@@ -290,6 +290,42 @@ TEST_F(FieldsTest, LeavingWithTheArrowKeys) {
   }
 }
 
+TEST_F(FieldsTest, AFieldWithoutPadThatEndsAllBlankIsEmpty) {
+  const struct {
+    const char* name;
+    std::string picture;
+    uint8_t justification;
+    const char* initial;
+    std::vector<Key> keys;
+    const char* result;
+  } kCases[] = {
+      {"right-justified, only Enter", Positions(3, 5), fields::kRightJustified, "", {kEnter}, ""},
+      {"overtyped with blanks", Positions(3, 5), fields::kNoJustification, "ab", {{"     "}, kEnter}, ""},
+      {"fewer blanks than its width", Positions(3, 5), fields::kNoJustification, "", {{"  "}, kEnter}, "  "},
+      {"a date cleared", kDatePicture, fields::kRightJustified, "123188", {X(scan::kF6), kEnter}, ""},
+  };
+  for (const auto& c : kCases) {
+    SetUp();
+    Define(c.picture);
+    FieldDescriptor.justification = c.justification;
+    std::string text = c.initial;
+    Send(c.keys);
+    fields::EditStringField(text);
+    EXPECT_EQ(text, c.result) << c.name;
+    EXPECT_EQ(FieldDescriptor.padCharacter, fields::kNone) << c.name;
+  }
+
+  // Showing an empty right-justified field leaves the variable empty.
+  SetUp();
+  Define(Positions(3, 5));
+  FieldDescriptor.justification = fields::kRightJustified;
+  fields::FieldMode = fields::kDisplay;
+  std::string text;
+  fields::EditStringField(text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(Shown(5), "     ");
+}
+
 TEST_F(FieldsTest, LeftIntoThePreviousSegmentStartsBehindItsText) {
   Define(kDatePicture);
   std::string text = "123188";
