@@ -280,11 +280,14 @@ bool CheckComplete() {
   std::string& value = *edit.value;
   const bool blank = IsAllBlank(value);
   bool complete = !(blank && FieldDescriptor.blankAllowed == 0);
-  for (int i = 0; complete && i < edit.count; ++i) {
-    const Segment& s = edit.segments[i];
-    StoreSegment(value, s, SegmentText(value, s));
-    if (!blank && !Accepts(s.code, kBlank) && SegmentText(value, s).find(kBlank) != std::string::npos) {
-      complete = false;
+  if (complete) {
+    // Every segment is stored back, also those behind one that is refused.
+    for (int i = 0; i < edit.count; ++i) {
+      const Segment& s = edit.segments[i];
+      StoreSegment(value, s, SegmentText(value, s));
+      if (!blank && !Accepts(s.code, kBlank) && SegmentText(value, s).find(kBlank) != std::string::npos) {
+        complete = false;
+      }
     }
   }
   if (!complete) {

@@ -418,6 +418,17 @@ TEST_F(FieldsTest, ABlankInASegmentOfDigitsIsIncomplete) {
   fields::EditStringField(text);
   EXPECT_EQ(text, "");
   EXPECT_EQ(headless::Bells(), 1);
+
+  // The check justifies every segment into the value, also those behind the one it
+  // refuses, and what it stored is what Help then leaves with.
+  Define(Positions(fields::kDigits, 2) + "-" + Positions(fields::kBlankOrDigit, 2));
+  FieldDescriptor.justification = fields::kRightJustified;
+  text = "1 3 ";
+  Send({kEnter});
+  headless::Stages({[] { Send({X(scan::kF1)}); }});
+  fields::EditStringField(text);
+  EXPECT_EQ(text, " 1 3");
+  EXPECT_EQ(headless::Bells(), 2);
 }
 
 TEST_F(FieldsTest, AbortAsksAndGivesBackTheSavedValue) {
