@@ -127,7 +127,8 @@ void PlaceField(int imageRow, int offset);
 
 // The core: shows value through the picture, and in Edit mode edits it segment by
 // segment. replaceOnFirstKey is true for number fields: the first character typed at
-// the first position replaces the old number.
+// the first position replaces the old number. With pad "N", a value that ends as blanks
+// over the whole width of its segments is handed back empty.
 // A picture without any input position is only shown; in Edit mode the field is then
 // left at once with the next-field command.
 void EditField(std::string& value, bool replaceOnFirstKey);
