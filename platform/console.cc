@@ -81,8 +81,10 @@ void ClrScr() {
 }
 
 void ClrEol() {
-  const int column = WhereX();
-  BlankCells((cursorRow - 1) * kColumns + column - 1, kColumns - column + 1, textAttribute);
+  // Behind the end of row 25 (column 81) nothing of the row is left to clear.
+  if (cursorColumn > kColumns) return;
+  BlankCells((cursorRow - 1) * kColumns + cursorColumn - 1, kColumns - cursorColumn + 1,
+             textAttribute);
 }
 
 void Write(std::string_view text) {

@@ -29,6 +29,8 @@ TEST_F(ConsoleTest, WriteWrapsAtColumn80AndNeverScrollsPastRow25) {
   EXPECT_EQ(console::WhereX(), 80);
   console::Write("more");
   EXPECT_EQ(headless::Text(25, 80, 1), "z");
+  console::ClrEol();  // nothing is left of the row behind its end
+  EXPECT_EQ(headless::Text(25, 78, 3), "xyz");
 }
 
 TEST_F(ConsoleTest, ClearingUsesTheTextAttributeAndKeepsTheCursor) {

@@ -339,8 +339,11 @@ void TerminalBackend::BindExtraKeys() {
       if (std::strcmp(name, n.name) == 0) extendedScan[code - KEY_MAX] = n.scan;
     }
   }
-  // Terminals that send the xterm sequences for Ctrl-Left, Ctrl-Right and Shift-Tab
-  // without describing them get them bound here, under codes nobody else uses.
+  // Sequences that terminals send without their description saying so get bound here,
+  // under codes nobody else uses: the xterm ones for Ctrl-Left, Ctrl-Right and
+  // Shift-Tab, and the other common forms of Home, End and F1 to F4 (PuTTY and rxvt
+  // send the vt220 ones while calling themselves xterm; xterm sends the CSI forms of
+  // Home and End outside application mode).
   const struct {
     const char* sequence;
     uint8_t scan;
@@ -348,6 +351,18 @@ void TerminalBackend::BindExtraKeys() {
       {"\033[1;5D", console::scan::kCtrlLeft},
       {"\033[1;5C", console::scan::kCtrlRight},
       {"\033[Z", console::scan::kShiftTab},
+      {"\033[1~", console::scan::kHome},
+      {"\033[7~", console::scan::kHome},
+      {"\033[H", console::scan::kHome},
+      {"\033OH", console::scan::kHome},
+      {"\033[4~", console::scan::kEnd},
+      {"\033[8~", console::scan::kEnd},
+      {"\033[F", console::scan::kEnd},
+      {"\033OF", console::scan::kEnd},
+      {"\033[11~", console::scan::kF1},
+      {"\033[12~", console::scan::kF2},
+      {"\033[13~", console::scan::kF3},
+      {"\033[14~", console::scan::kF4},
   };
   for (const auto& s : kSequences) {
     int code = key_defined(s.sequence);

@@ -118,6 +118,26 @@ std::vector<KeyCase> LinuxConsoleCases() {
   };
 }
 
+// What terminals send for Home, End and F1 to F4 besides what their description says:
+// PuTTY and rxvt send the vt220 forms while calling themselves xterm, and xterm sends
+// the CSI forms of Home and End outside application mode.
+std::vector<KeyCase> OtherFormsCases() {
+  return {
+      {"Home ESC [1~", "\x1b[1~", {0, scan::kHome}, keys::kHome},
+      {"Home ESC [7~", "\x1b[7~", {0, scan::kHome}, keys::kHome},
+      {"Home ESC [H", "\x1b[H", {0, scan::kHome}, keys::kHome},
+      {"Home ESC O H", "\x1bOH", {0, scan::kHome}, keys::kHome},
+      {"End ESC [4~", "\x1b[4~", {0, scan::kEnd}, keys::kEnd},
+      {"End ESC [8~", "\x1b[8~", {0, scan::kEnd}, keys::kEnd},
+      {"End ESC [F", "\x1b[F", {0, scan::kEnd}, keys::kEnd},
+      {"End ESC O F", "\x1bOF", {0, scan::kEnd}, keys::kEnd},
+      {"F1 ESC [11~", "\x1b[11~", {0, scan::kF1}, keys::kHelp},
+      {"F2 ESC [12~", "\x1b[12~", {0, scan::kF2}, keys::kBottomLine},
+      {"F3 ESC [13~", "\x1b[13~", {0, scan::kF3}, keys::kInsertToggle},
+      {"F4 ESC [14~", "\x1b[14~", {0, scan::kF4}, keys::kDeleteWord},
+  };
+}
+
 // A pseudo-terminal whose master side plays the terminal: it swallows what the program
 // draws and sends keys.
 class PseudoTerminal {
@@ -188,6 +208,10 @@ TEST(TerminalKeysTest, LinuxConsole) {
   std::vector<KeyCase> cases = CommonCases();
   for (const KeyCase& c : LinuxConsoleCases()) cases.push_back(c);
   CheckKeys("linux", cases);
+}
+
+TEST(TerminalKeysTest, OtherFormsOfHomeEndAndF1ToF4) {
+  for (const char* type : {"xterm", "linux", "screen"}) CheckKeys(type, OtherFormsCases());
 }
 
 TEST(TerminalKeysTest, EscapeFollowedByAnythingElseStandsAlone) {

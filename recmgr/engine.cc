@@ -33,6 +33,8 @@ struct FileDefinition {
 
 struct OpenFile {
   std::string path;
+  dev_t device = 0;
+  ino_t inode = 0;
   sqlite3* db = nullptr;
   sqlite3_stmt* equal = nullptr;
   sqlite3_stmt* next = nullptr;
@@ -98,8 +100,27 @@ int16_t SqliteStatus(int rc) {
 
 enum class Kind { kOurs, kNotOurs, kMissing, kDenied, kError };
 
+// The open file that name refers to, under this name or another (a hard link), found
+// without opening it: closing any descriptor of a file drops every POSIX lock this
+// process holds on it, among them the exclusive lock SQLite keeps on an open database
+// to keep every other process out.
+OpenFile* FindOpenFile(const std::string& name) {
+  char canonical[PATH_MAX];
+  if (realpath(name.c_str(), canonical) != nullptr) {
+    const auto it = openFiles.find(canonical);
+    if (it != openFiles.end()) return it->second.get();
+  }
+  struct stat st;
+  if (stat(name.c_str(), &st) != 0) return nullptr;
+  for (const auto& [path, file] : openFiles) {
+    if (file->device == st.st_dev && file->inode == st.st_ino) return file.get();
+  }
+  return nullptr;
+}
+
 // Looks at an existing file's first bytes without letting SQLite near it: a file that
-// is not one of ours is never opened or changed as a database.
+// is not one of ours is never opened or changed as a database. Never for a file that is
+// open (see FindOpenFile).
 Kind Examine(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
@@ -218,6 +239,11 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
     return SqliteStatus(rc);
   }
   sqlite3_extended_result_codes(file->db, 1);
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    file->device = st.st_dev;
+    file->inode = st.st_ino;
+  }
   std::string mode;
   // Exclusive before WAL: no shared-memory index, and no other process can open it.
   rc = ExecText(file->db, "PRAGMA locking_mode=EXCLUSIVE", nullptr);
@@ -294,25 +320,22 @@ void ReleaseHandle(std::map<uint32_t, Handle>::iterator it) {
 int16_t Open(ClientId client, const Request& request, Answer* answer) {
   std::string name;
   if (!FileName(request, &name)) return protocol::kStatusInvalidFileName;
-  switch (Examine(name)) {
-    case Kind::kOurs:
-      break;
-    case Kind::kMissing:
-      return protocol::kStatusFileNotFound;
-    case Kind::kDenied:
-      return protocol::kStatusAccessDenied;
-    case Kind::kNotOurs:
-      return protocol::kStatusNotRecordManagerFile;
-    case Kind::kError:
-      return protocol::kStatusIoError;
-  }
-  char canonical[PATH_MAX];
-  if (realpath(name.c_str(), canonical) == nullptr) return protocol::kStatusIoError;
-  OpenFile* file;
-  auto it = openFiles.find(canonical);
-  if (it != openFiles.end()) {
-    file = it->second.get();
-  } else {
+  OpenFile* file = FindOpenFile(name);
+  if (file == nullptr) {
+    switch (Examine(name)) {
+      case Kind::kOurs:
+        break;
+      case Kind::kMissing:
+        return protocol::kStatusFileNotFound;
+      case Kind::kDenied:
+        return protocol::kStatusAccessDenied;
+      case Kind::kNotOurs:
+        return protocol::kStatusNotRecordManagerFile;
+      case Kind::kError:
+        return protocol::kStatusIoError;
+    }
+    char canonical[PATH_MAX];
+    if (realpath(name.c_str(), canonical) == nullptr) return protocol::kStatusIoError;
     std::unique_ptr<OpenFile> opened;
     const int16_t status = OpenDatabase(canonical, &opened);
     if (status != protocol::kStatusOk) return status;
@@ -383,6 +406,7 @@ int16_t Create(const Request& request) {
   const int16_t definitionStatus = ParseDefinition(request.data, &definition);
   if (definitionStatus != protocol::kStatusOk) return definitionStatus;
 
+  if (FindOpenFile(name) != nullptr) return protocol::kStatusFileInUse;
   std::string target = name;
   switch (Examine(name)) {
     case Kind::kMissing:
@@ -390,7 +414,6 @@ int16_t Create(const Request& request) {
     case Kind::kOurs: {
       char canonical[PATH_MAX];
       if (realpath(name.c_str(), canonical) == nullptr) return protocol::kStatusCreateIoError;
-      if (openFiles.count(canonical) != 0) return protocol::kStatusFileInUse;
       target = canonical;
       break;
     }

@@ -92,6 +92,12 @@ void ReadCommand() {
       case 'D': case 'd': case 4: LastCommand = kEnd; break;
       case 'Y': case 'y': case 25: LastCommand = kClearToEnd; break;
       case 'L': case 'l': case 12: LastCommand = kRestore; break;
+      case 0:
+        // An extended key after the prefix is taken whole, so that its scan code is not
+        // read next as a key of its own; it pairs with nothing, even where the scan code
+        // is a letter of the pairs (Del's is an 'S', F10's a 'D').
+        LastKey = console::ReadKey();
+        break;
       default: break;
     }
   } else if (k <= 31) {

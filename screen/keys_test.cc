@@ -71,6 +71,10 @@ TEST_F(KeysTest, ReadCommandTurnsKeysIntoCommands) {
       {"Ctrl-Q L", {{17, 0}, {'L', 0}}, keys::kRestore, 'L'},
       {"Ctrl-Q x", {{17, 0}, {'x', 0}}, keys::kNone, 'x'},
       {"Ctrl-Q Enter", {{17, 0}, {13, 0}}, keys::kNone, 13},
+      // An extended key after Ctrl-Q is taken whole, whatever letter its scan code is.
+      {"Ctrl-Q Up", {{17, 0}, {0, scan::kUp}}, keys::kNone, scan::kUp},
+      {"Ctrl-Q Del (scan 'S')", {{17, 0}, {0, scan::kDel}}, keys::kNone, scan::kDel},
+      {"Ctrl-Q F10 (scan 'D')", {{17, 0}, {0, scan::kF10}}, keys::kNone, scan::kF10},
   };
   for (const KeyCase& c : kCases) {
     for (const console::PcKey& k : c.keys) {

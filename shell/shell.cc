@@ -274,6 +274,7 @@ void Dispatch() {
         } else {
           pools::LoadMissedPools();
           MissedPoolsStale = false;
+          // A setup abandoned earlier must not keep this exam from starting.
           state.ExamAborted = false;
         }
       } else {

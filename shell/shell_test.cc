@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/systime.h"
 #include "exam/state.h"
 #include "screen/images.h"
 #include "recmgr/testing.h"
@@ -104,7 +106,10 @@ class ShellTest : public ::testing::Test {
     headless::Install();
     ASSERT_TRUE(testbank::Start().ok());
   }
-  void TearDown() override { testbank::Stop(); }
+  void TearDown() override {
+    testbank::Stop();
+    systime::UseSystemClock();
+  }
 
   // Runs the program with keys given at each wait: the first at the welcome screen, the
   // rest in the main menu. Records the screen seen at every key wait.
@@ -251,6 +256,101 @@ TEST_F(ShellTest, MissedRoadsOnAnEmptyMissedFileShowThePopupAndComeBack) {
   EXPECT_EQ(highlighted, (std::vector<int>{1, 4, 4, 3, 3}));  // the menu stands behind the pop-up
   EXPECT_EQ(popup, (std::vector<bool>{false, true, false, true, false}));
   EXPECT_TRUE(exam::ExamState.ExamAborted);
+}
+
+// The exam roads through the main menu: B exams that end at the results or go on to
+// the review, and the missed-pool flag around them. Each stage is one key wait of the
+// program; it checks what the student sees and types the keys that follow.
+TEST_F(ShellTest, ExamRoadsAndTheMissedPool) {
+  testbank::WriteBank({1, 2, 3});
+  systime::SetClock({2026, 3, 15}, {10, 0, 0, 0});
+  auto shows = [](const char* text) { return headless::Screen().find(text) != std::string::npos; };
+  auto stage = [&](const char* text, std::function<void()> keys) {
+    return [=] {
+      EXPECT_TRUE(shows(text)) << "expected \"" << text << "\" on\n" << headless::Screen();
+      keys();
+    };
+  };
+  auto typed = [](std::string keys) { return [keys] { headless::Type(keys); }; };
+  auto help = [](char letter) {
+    return [letter] {
+      headless::PressExtended(scan::kF1);
+      headless::Press(static_cast<uint8_t>(letter));
+    };
+  };
+  // One question of category 1, untimed, started from the setup's help menu.
+  auto setUpOneQuestion = [] {
+    headless::Type("\r1\r1\r");
+    headless::PressExtended(scan::kF1);
+    headless::Press('s');
+  };
+  // Answers the one question right or wrong, then ends the exam from the help menu.
+  auto answer = [](bool right) {
+    return [right] {
+      const int correct = exam::ExamState.AnswerOrders[1].CorrectPosition;
+      headless::Press(static_cast<uint8_t>('A' + (right ? correct : (correct + 1) % 5)));
+      headless::Press('\r');
+      headless::PressExtended(scan::kF1);
+      headless::Press('e');
+    };
+  };
+  auto emptyTheMissedFile = [] {
+    missed::CloseMissedFile();
+    testbank::WriteMissed({});
+    missed::OpenMissedFile();
+  };
+  constexpr char kMenu[] = "Review Basic Science";
+  constexpr char kNoQuestions[] = "No Questions in file now !!! Press any key to continue";
+  constexpr char kSetup[] = "How many questions in your exam?";
+  constexpr char kMissedSetup[] = "Missed Basic Science Exam";
+  constexpr char kDateQuestion[] = "Do you want to change the date (Y/N)?";
+
+  headless::Stages({
+      typed(" "),  // the welcome screen
+      stage(kMenu, typed("b")),
+      stage(kSetup, setUpOneQuestion),
+      stage("Enter the correct answer (A-E)?", answer(true)),
+      stage(kDateQuestion, typed("nyn")),  // the date stands, saved, not printed
+      // Nothing counted against the student: back to the menu without the review.
+      stage("Press any key to return to the main menu.", typed(" ")),
+      stage(kMenu,
+            [&] {
+              EXPECT_EQ(exam::ExamState.WrongCount, 0);
+              headless::Type("m");
+            }),
+      // Nothing was missed yet: the file is empty.
+      stage(kNoQuestions, typed(" ")),
+      stage(kMenu, typed("b")),
+      stage(kSetup, setUpOneQuestion),
+      stage("Enter the correct answer (A-E)?", answer(false)),
+      stage(kDateQuestion, typed("nyn")),
+      stage("Press any key to review your exam.", typed(" ")),
+      stage(" Review ", help('r')),
+      // The saved miss makes the pool stale: M looks at the file and loads it.
+      stage(kMenu,
+            [&] {
+              EXPECT_TRUE(shell::MissedPoolsStale);
+              headless::Type("m");
+            }),
+      stage(kMissedSetup,
+            [&] {
+              EXPECT_FALSE(shell::MissedPoolsStale);
+              EXPECT_EQ(pools::MissedPoolTotal, 1);
+              // From here on the file is empty, which only a look at it can tell.
+              emptyTheMissedFile();
+              help('r')();
+            }),
+      // A cancelled setup returns to the menu; the next M does not look at the file again.
+      stage(kMenu, typed("m")),
+      stage(kMissedSetup, help('r')),
+      // V looks at the file every time.
+      stage(kMenu, typed("v")),
+      stage(kNoQuestions, typed(" ")),
+      stage(kMenu, [] { headless::Press(27); }),
+  });
+  EXPECT_EQ(shell::RunProgram(), 0);
+  headless::OnIdle(nullptr);
+  EXPECT_EQ(headless::Screen(), kGoodbyeScreen);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/headless.h"
 #include "screen/fields.h"
@@ -38,6 +41,32 @@ TEST_F(FilesTest, MissingFilesAreCreatedEmpty) {
   EXPECT_FALSE(missed::FindMissedNear(1));
   // Nothing was shown: the screen is still blank.
   EXPECT_EQ(headless::Row(9), std::string(80, ' '));
+}
+
+// Only a missing file is created: a bank that is not a record manager file is shown in
+// the pop-up and left as it is, and the other file opens all the same.
+TEST_F(FilesTest, ADamagedBankIsShownAndLeftAlone) {
+  const std::string garbage = "not a question bank\n";
+  std::ofstream(questions::kFileName, std::ios::binary) << garbage;
+  std::vector<std::string> popups;
+  headless::OnIdle([&] {
+    popups.push_back(headless::Text(11, 28, 26) + "|" + headless::Text(12, 28, 26));
+    headless::Press('\r');
+  });
+  testbank::OpenFiles();
+  EXPECT_EQ(popups, (std::vector<std::string>{"ERROR CODE     30         |Not A Record Manager File "}));
+  EXPECT_TRUE(questions::QuestionFileFailed);
+  EXPECT_FALSE(missed::MissedFileFailed);
+  EXPECT_EQ(pools::BankPool.Counts[1], kEmptyInteger);
+  EXPECT_FALSE(questions::GetQuestion(1));
+  EXPECT_FALSE(missed::FindMissedNear(1));
+  // Closing the bank that never opened is shown too.
+  testbank::CloseFiles();
+  headless::OnIdle(nullptr);
+  EXPECT_EQ(popups.size(), 2u);
+  EXPECT_EQ(popups.back(), "ERROR CODE      3         |No Open                   ");
+  std::ifstream in(questions::kFileName, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
 }
 
 TEST_F(FilesTest, QuestionReads) {

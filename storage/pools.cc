@@ -69,6 +69,7 @@ void LoadMissedPools() {
   using missed::CurrentMissed;
   console::GotoXY(kLoadingMissedColumn, kLoadingMissedRow);
   console::Write(kLoadingMissedText);
+  console::Present();  // nothing waits while loading, so the text is shown now
 
   for (int c = 1; c <= kCategories; ++c) {
     for (int place = 0; place <= kPlaces; ++place) {

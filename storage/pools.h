@@ -38,7 +38,8 @@ int CategoryOf(int16_t number);
 // Fills BankPool from the question bank (once, at start-up).
 void LoadBankPools();
 // Writes "Loading your missed questions ..." on row 24, then clears and fills MissedPool
-// and MissedPoolTotal from the missed-questions file.
+// and MissedPoolTotal from the missed-questions file. An entry whose question is not in
+// the bank is left out, so the pool offers only questions that can be shown.
 void LoadMissedPools();
 
 }  // namespace pools

@@ -249,18 +249,6 @@ void ComposePopup() {
   composed = true;
 }
 
-void DefinePopupForm() {
-  images::FormRecord& f = images::CurrentForm;
-  f.clearColour = kPopupColour;
-  f.messageColour = images::ScreenSettings.messageColour;
-  f.image = popupImage.cells();
-  f.totalRows = 7;
-  f.height = 7;
-  f.width = 32;
-  f.top = kPopupRow;
-  f.left = kPopupColumn;
-}
-
 // The field setter convention for one display-only field of the pop-up.
 void PlaceField(int imageRow, int offset) {
   fields::FieldDescriptor = fields::FieldTemplate("", "", kTemplateLength);
@@ -274,7 +262,7 @@ void ShowStatusError(int status) {
   std::string text = StatusText(status);
   ComposePopup();
   images::PrepareImage(popupImage.cells(), 32 * 7, popupImage.prepared());
-  DefinePopupForm();
+  images::DefineForm(popupImage, kPopupRow, kPopupColumn, kPopupColour);
 
   fields::FieldMode = fields::kDisplay;
   images::OutputTarget = images::kToImage;

@@ -63,6 +63,9 @@ TEST_F(StatusPopupTest, NoRecordManagerAnOpenAnswers20AndThePopupSaysSo) {
   const int16_t status = rmcall::CallRecordManager(rmcall::kOpen, position, data, length, key, 0);
   ASSERT_EQ(status, rmcall::kStatusInactive);
   EXPECT_EQ(length, 1385);
+  // What a 20-row form shown before left in the current form.
+  images::CurrentForm.firstPrintRow = 2;
+  images::CurrentForm.lastPrintRow = 19;
 
   std::string seen;
   headless::OnIdle([&] {
@@ -85,6 +88,10 @@ TEST_F(StatusPopupTest, NoRecordManagerAnOpenAnswers20AndThePopupSaysSo) {
   rmcall::ShowStatusError(status);
   EXPECT_EQ(seen, kPopup);
   EXPECT_EQ(keys::LastCommand, keys::kEnter);
+  // The pop-up is the current form now, whole: no row of the earlier form outlives it.
+  EXPECT_EQ(images::CurrentForm.height, 7);
+  EXPECT_EQ(images::CurrentForm.firstPrintRow, 0);
+  EXPECT_EQ(images::CurrentForm.lastPrintRow, 6);
   EXPECT_EQ(std::memcmp(before, console::VideoMemory, sizeof before), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
@@ -393,6 +394,45 @@ TEST_F(RecordManagerTest, CreateOverAnOpenFileAnswers85AndOverAClosedOneEmptiesI
   ASSERT_EQ(WEXITSTATUS(status), 0);
   ASSERT_EQ(Close(pos), 0);
   EXPECT_EQ(Create(Path("Missed.000")), 0);
+}
+
+// What another process (a second server, a stray sqlite3) meets when it reads the file
+// behind the server's back: SQLITE_BUSY while the server keeps its exclusive lock.
+int ReadBehindTheServersBack(const std::string& path) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM rec", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  return rc & 0xff;
+}
+
+TEST_F(RecordManagerTest, AnOpenFileStaysLockedAgainstOtherProcessesWhateverItIsAskedAbout) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  ASSERT_EQ(ReadBehindTheServersBack(Path("Missed.000")), SQLITE_BUSY);
+  ASSERT_EQ(link(Path("Missed.000").c_str(), Path("Missed.link").c_str()), 0);
+
+  // Each of these once dropped the lock: the server looked at the file's first bytes
+  // through a descriptor of its own, and closing that released SQLite's lock.
+  const struct {
+    const char* what;
+    std::function<int16_t()> request;
+    int16_t status;
+  } cases[] = {
+      {"a second open", [&] { PositionBlock again{}; return Open(Path("Missed.000"), again); }, 0},
+      {"a create over it", [&] { return Create(Path("Missed.000")); }, 85},
+      {"an open by another name", [&] { PositionBlock linked{}; return Open(Path("Missed.link"), linked); }, 0},
+      {"a create by another name", [&] { return Create(Path("Missed.link")); }, 85},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.request(), c.status) << c.what;
+    EXPECT_EQ(ReadBehindTheServersBack(Path("Missed.000")), SQLITE_BUSY) << c.what;
+  }
+  // The other name reaches the same records, not a second database over the same bytes.
+  PositionBlock linked{};
+  ASSERT_EQ(Open(Path("Missed.link"), linked), 0);
+  ASSERT_EQ(Write(rmcall::kInsert, linked, Record(2, 2)), 0);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 2), 0);
 }
 
 TEST_F(RecordManagerTest, DataLengthAndBufferSizesAreKeptTo) {
