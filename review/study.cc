@@ -222,6 +222,7 @@ void PrintWithCheck() {
   console::SetTextAttribute(kYellowOnBlue);
   console::GotoXY(kPrintingColumn, kPrintRow);
   console::Write(kPrintingText);
+  console::Present();  // printing waits for nothing: the text is shown while it runs
   if (!PrintQuestion()) ShowPrinterError();
 }
 

@@ -65,6 +65,7 @@ void OfferToPrint(const std::function<void()>& print) {
   while (AskPrintResults()) {
     if (PrinterReady()) {
       WriteOnClearedRow(kMessageRow, kPrintingColumn, "Printing ...");
+      console::Present();  // printing waits for nothing: the text is shown while it runs
       print();
       return;
     }
