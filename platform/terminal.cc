@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -310,7 +311,18 @@ void TerminalBackend::CheckSize() {
   const bool small = LINES < kRows || COLS < kColumns;
   if (small) {
     clear();
-    mvaddnstr(0, 0, kTooSmallNotice, COLS);
+    // The notice wraps at blanks onto as many rows as a narrow terminal needs.
+    std::string_view rest = kTooSmallNotice;
+    for (int row = 0; !rest.empty() && row < LINES && COLS > 0; ++row) {
+      size_t cut = rest.size();
+      if (cut > static_cast<size_t>(COLS)) {
+        cut = rest.rfind(' ', static_cast<size_t>(COLS));
+        if (cut == std::string_view::npos || cut == 0) cut = static_cast<size_t>(COLS);
+      }
+      mvaddnstr(row, 0, rest.data(), static_cast<int>(cut));
+      rest.remove_prefix(cut);
+      while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    }
     refresh();
     tooSmall = true;
     return;
