@@ -7,6 +7,7 @@
 #include "exam/scoring.h"
 #include "exam/state.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/print.h"
@@ -19,12 +20,6 @@
 
 namespace results {
 namespace {
-
-constexpr uint8_t kYellowOnBlack = 0x0E;
-constexpr uint8_t kLightGreen = 0x0A;
-constexpr uint8_t kLightCyan = 0x0B;
-constexpr uint8_t kLightRed = 0x0C;
-constexpr uint8_t kLightMagenta = 0x0D;
 
 // --- The results form ------------------------------------------------------------------------
 
@@ -85,23 +80,23 @@ void ComposeForm() {
                         kFrame,
                         TableRow("Cumulative Score"),
                         kFrame},
-                       kYellowOnBlack);
+                       colours::kYellowOnBlack);
   for (int k = 1; k <= pools::kCategories; ++k) {
     images::PutImageText(cells, kFormWidth, kFirstCategoryRow + k - 1, 1, TableRow(kCategoryNames[k]),
-                         kYellowOnBlack);
+                         colours::kYellowOnBlack);
     images::PaintImage(cells, kFormWidth, kFirstCategoryRow + k - 1, 4,
-                       static_cast<int>(kCategoryNames[k].size()), kLightCyan);
+                       static_cast<int>(kCategoryNames[k].size()), colours::kLightCyan);
   }
-  images::PutImageText(cells, kFormWidth, kFormRows, 1, kRule, kYellowOnBlack);
-  images::PaintImage(cells, kFormWidth, kTitleRow, 17, 27, kLightRed);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, kLightMagenta);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, kLightGreen);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, kLightRed);
-  images::PaintImage(cells, kFormWidth, kCumulativeRow, 4, 16, kLightRed);
+  images::PutImageText(cells, kFormWidth, kFormRows, 1, kRule, colours::kYellowOnBlack);
+  images::PaintImage(cells, kFormWidth, kTitleRow, 17, 27, colours::kLightRed);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, colours::kLightMagenta);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, colours::kLightGreen);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, colours::kLightRed);
+  images::PaintImage(cells, kFormWidth, kCumulativeRow, 4, 16, colours::kLightRed);
   composed = true;
 }
 
-void DefineForm() { images::DefineForm(formImage, kFormTop, kFormLeft, kYellowOnBlack); }
+void DefineForm() { images::DefineForm(formImage, kFormTop, kFormLeft, colours::kYellowOnBlack); }
 
 // The field setter convention for one display field at (image row, image column).
 void PlaceField(int row, int column, int16_t length, uint8_t colour) {
@@ -116,7 +111,7 @@ void ShowCount(int row, int column, int16_t length, uint8_t colour, int16_t valu
 }
 
 void ShowPercent(int row, double value) {
-  PlaceField(row, kPercentColumn, kPercentWidth, kLightRed);
+  PlaceField(row, kPercentColumn, kPercentWidth, colours::kLightRed);
   fields::FieldDescriptor.decimals = kPercentDecimals;
   fields::EditRealField(value);
 }
@@ -126,19 +121,22 @@ void FillFields() {
   fields::FieldMode = fields::kDisplay;
   images::OutputTarget = images::kToImage;
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowCount(kFirstCategoryRow + k - 1, kQuestionsColumn, kCountWidth, kLightMagenta, e.Requested[k]);
+    ShowCount(kFirstCategoryRow + k - 1, kQuestionsColumn, kCountWidth, colours::kLightMagenta,
+              e.Requested[k]);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowCount(kFirstCategoryRow + k - 1, kCorrectColumn, kCountWidth, kLightGreen, e.CorrectByCategory[k]);
+    ShowCount(kFirstCategoryRow + k - 1, kCorrectColumn, kCountWidth, colours::kLightGreen,
+              e.CorrectByCategory[k]);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
     ShowPercent(kFirstCategoryRow + k - 1, e.PercentByCategory[k]);
   }
-  ShowCount(kCumulativeRow, kQuestionsColumn, kCountWidth, kLightMagenta, e.QuestionCount);
-  ShowCount(kCumulativeRow, kCorrectColumn, kCountWidth, kLightGreen, e.TotalCorrect);
+  ShowCount(kCumulativeRow, kQuestionsColumn, kCountWidth, colours::kLightMagenta, e.QuestionCount);
+  ShowCount(kCumulativeRow, kCorrectColumn, kCountWidth, colours::kLightGreen, e.TotalCorrect);
   ShowPercent(kCumulativeRow, e.OverallPercent);
-  ShowCount(kExamNumberRow, kExamNumberColumn, kExamNumberWidth, kYellowOnBlack, scores::SavedExamNumber);
-  PlaceField(kExamNumberRow, kDateColumn, kDateWidth, kYellowOnBlack);
+  ShowCount(kExamNumberRow, kExamNumberColumn, kExamNumberWidth, colours::kYellowOnBlack,
+            scores::SavedExamNumber);
+  PlaceField(kExamNumberRow, kDateColumn, kDateWidth, colours::kYellowOnBlack);
   std::string date(scores::CurrentScore.Date.text());
   fields::EditDateField(date);
   images::ResetOutputTarget();
@@ -208,7 +206,7 @@ void RunResults() {
   }
 
   ShowResultsForm(FormMode::kShow);
-  console::SetTextAttribute(kYellowOnBlack);
+  console::SetTextAttribute(colours::kYellowOnBlack);
   console::GotoXY(kRatingColumn, kRatingRow);
   console::Write(scoring::RatingMessage(exam::ExamState.OverallPercent));
 

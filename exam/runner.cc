@@ -10,6 +10,7 @@
 #include "exam/state.h"
 #include "exam/timer.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -20,13 +21,6 @@ namespace {
 
 using exam::ExamState;
 namespace scan = console::scan;
-
-constexpr uint8_t kYellowOnBlack = 0x0E;
-constexpr uint8_t kYellowOnBlue = 0x1E;
-constexpr uint8_t kLightGrey = 0x07;
-constexpr uint8_t kLightBlue = 0x09;
-constexpr uint8_t kLightCyan = 0x0B;
-constexpr uint8_t kLightRed = 0x0C;
 
 constexpr uint8_t kBackspaceKey = 8;
 constexpr uint8_t kEnterKey = 13;
@@ -55,15 +49,15 @@ struct Piece {
   uint8_t colour;
 };
 constexpr Piece kKeyLine[] = {
-    {"Answer & <Enter> --> ", kLightBlue},
-    {"Sure Answer    ", kLightRed},
-    {"Answer & <Space Bar> --> ", kLightBlue},
-    {"Guessed Answer", kLightRed},
+    {"Answer & <Enter> --> ", colours::kLightBlue},
+    {"Sure Answer    ", colours::kLightRed},
+    {"Answer & <Space Bar> --> ", colours::kLightBlue},
+    {"Guessed Answer", colours::kLightRed},
 };
 constexpr Piece kPagingLine[] = {
-    {"PgUp --> ", kLightBlue}, {"Previous Question   ", kLightRed},
-    {"PgDn --> ", kLightBlue}, {"Next Question   ", kLightRed},
-    {"F1 --> ", kLightBlue},   {"Help Menu", kLightRed},
+    {"PgUp --> ", colours::kLightBlue}, {"Previous Question   ", colours::kLightRed},
+    {"PgDn --> ", colours::kLightBlue}, {"Next Question   ", colours::kLightRed},
+    {"F1 --> ", colours::kLightBlue},   {"Help Menu", colours::kLightRed},
 };
 
 // --- The help menu ---------------------------------------------------------------------------
@@ -131,15 +125,18 @@ void ComposeBox(uint8_t* cells, int width, int rows, uint8_t colour) {
 void ComposeImages() {
   static bool composed = false;
   if (composed) return;
-  ComposeBox(helpImage.cells(), kHelpWidth, kHelpRows, kYellowOnBlue);
+  ComposeBox(helpImage.cells(), kHelpWidth, kHelpRows, colours::kYellowOnBlue);
   for (int i = 0; i < kHelpItems; ++i) {
     const int row = i + 2;  // row 1 is the box's top
-    images::PutImageText(helpImage.cells(), kHelpWidth, row, 3, kHelpItemTexts[i], kYellowOnBlue);
+    images::PutImageText(helpImage.cells(), kHelpWidth, row, 3, kHelpItemTexts[i],
+                         colours::kYellowOnBlue);
     const size_t hot = kHelpItemTexts[i].find(kHelpKeys[i]);
-    images::PaintImage(helpImage.cells(), kHelpWidth, row, 3 + static_cast<int>(hot), 1, kLightRed);
+    images::PaintImage(helpImage.cells(), kHelpWidth, row, 3 + static_cast<int>(hot), 1,
+                       colours::kLightRed);
   }
-  ComposeBox(popupImage.cells(), kPopupWidth, kPopupRows, kYellowOnBlue);
-  images::PutImageText(popupImage.cells(), kPopupWidth, 2, kPopupTextColumn, kPopupText, kYellowOnBlue);
+  ComposeBox(popupImage.cells(), kPopupWidth, kPopupRows, colours::kYellowOnBlue);
+  images::PutImageText(popupImage.cells(), kPopupWidth, 2, kPopupTextColumn, kPopupText,
+                       colours::kYellowOnBlue);
   composed = true;
 }
 
@@ -167,7 +164,7 @@ bool IsTimeUp(uint8_t key) {
 
 void StoreAnswer(int position, char answer) {
   ExamState.Answers[position] = answer;
-  Put(kAnswerRow, kAnswerColumn, std::string_view(&answer, 1), kYellowOnBlack);
+  Put(kAnswerRow, kAnswerColumn, std::string_view(&answer, 1), colours::kYellowOnBlack);
   console::GotoXY(kAnswerColumn, kAnswerRow);
 }
 
@@ -229,7 +226,7 @@ void MoveForward(Place& p) {
 // it again, CurrentQuestion still holding the question shown. A timed exam shows the time
 // left at the last look at the clock, which stands still while the pop-up asks.
 void RedrawQuestionScreen(int position) {
-  images::SetColour(kYellowOnBlack);
+  images::SetColour(colours::kYellowOnBlack);
   console::ClrScr();
   ShowQuestion(position);
   if (ExamState.Timed) timer::WriteTimeLeft(ExamState.TimeLeft);
@@ -249,7 +246,7 @@ void ActOnHelp(Place& p) {
       e.UnansweredCursor = 1;
       RedrawQuestionScreen(p.current);
       p.current = AskQuestionNumber(p.current, n);
-      images::SetColour(kYellowOnBlack);
+      images::SetColour(colours::kYellowOnBlack);
       break;
     case kLastAnswered:
       p.current = p.furthest;
@@ -314,13 +311,13 @@ void RunExam() {
   Place place;
   if (e.Timed) timer::StartExamClock();
   do {
-    images::SetColour(kYellowOnBlack);
+    images::SetColour(colours::kYellowOnBlack);
     console::ClrScr();
     ReadQuestion(place.current);
     ShowQuestion(place.current);
     ActOnEntryEnd(EnterAnswer(place.current), place);
   } while (!e.EndRequested && !e.ExamAborted);
-  images::SetColour(kYellowOnBlack);
+  images::SetColour(colours::kYellowOnBlack);
   console::ClrScr();
 }
 
@@ -328,27 +325,28 @@ void ShowQuestion(int position) {
   const exam::ExamRecord& e = ExamState;
   const questions::QuestionRecord& q = questions::CurrentQuestion;
 
-  Put(1, kTitleColumn, e.ExamTitle, kLightCyan);
+  Put(1, kTitleColumn, e.ExamTitle, colours::kLightCyan);
   char counter[32];
   std::snprintf(counter, sizeof counter, "Questions %3d Of %d", position, e.QuestionCount);
-  Put(1, kPositionColumn, counter, kLightRed);
-  if (e.Timed) Put(1, kTimeLeftColumn, kTimeLeftText, kLightRed);
+  Put(1, kPositionColumn, counter, colours::kLightRed);
+  if (e.Timed) Put(1, kTimeLeftColumn, kTimeLeftText, colours::kLightRed);
   const std::string rule(kRuleLength, '=');
-  Put(kUpperRuleRow, 1, rule, kLightGrey);
+  Put(kUpperRuleRow, 1, rule, colours::kLightGrey);
   for (int i = 0; i < questions::kTextLines; ++i) {
-    Put(kFirstTextRow + i, 1, q.TextLines[i].text(), kYellowOnBlack);
+    Put(kFirstTextRow + i, 1, q.TextLines[i].text(), colours::kYellowOnBlack);
   }
   const exam::AnswerOrder& order = e.AnswerOrders[position];
   for (int letter = 1; letter <= questions::kChoices; ++letter) {
     std::string line = {static_cast<char>('A' + letter - 1), ')', ' '};
     line += q.Choices[order.ChoiceAt[letter] - 1].text();
-    Put(kFirstChoiceRow + letter - 1, 1, line, kYellowOnBlack);
+    Put(kFirstChoiceRow + letter - 1, 1, line, colours::kYellowOnBlack);
   }
-  Put(kLowerRuleRow, 1, rule, kLightGrey);
-  Put(kAnswerRow, 1, kAnswerPrompt, kLightCyan);
+  Put(kLowerRuleRow, 1, rule, colours::kLightGrey);
+  Put(kAnswerRow, 1, kAnswerPrompt, colours::kLightCyan);
   PutPieces(kKeyLineRow, kKeyLine, std::size(kKeyLine));
   PutPieces(kPagingLineRow, kPagingLine, std::size(kPagingLine));
-  Put(kAnswerRow, kAnswerColumn, std::string_view(&e.Answers[position], 1), kYellowOnBlack);
+  Put(kAnswerRow, kAnswerColumn, std::string_view(&e.Answers[position], 1),
+      colours::kYellowOnBlack);
   console::GotoXY(kAnswerColumn, kAnswerRow);
 }
 
@@ -364,7 +362,7 @@ int FindNextUnanswered() {
 int AskQuestionNumber(int current, int count) {
   ComposeImages();
   const images::FormRecord parent = images::CurrentForm;
-  images::DefineForm(popupImage, kPopupRow, kPopupColumn, kYellowOnBlue);
+  images::DefineForm(popupImage, kPopupRow, kPopupColumn, colours::kYellowOnBlue);
   images::PrepareImage(popupImage.cells(), kPopupWidth * kPopupRows, popupImage.prepared());
   images::ShowForm(2, false, parent.height, parent.width, parent.top, parent.left, kPopupRow,
                    kPopupColumn, fields::FieldDescriptor.screenRow,
@@ -394,12 +392,12 @@ int AskQuestionNumber(int current, int count) {
 char ChooseHelpAction() {
   ComposeImages();
   images::PrepareImage(helpImage.cells(), kHelpWidth * kHelpRows, helpImage.prepared());
-  images::DefineForm(helpImage, kHelpRow, kHelpColumn, kYellowOnBlue);
+  images::DefineForm(helpImage, kHelpRow, kHelpColumn, colours::kYellowOnBlue);
   images::ClearScreen();
   std::string choice;
   keys::MenuChoice(choice, kHelpKeys, images::ScreenSettings.menuHighlightColour, false, kHelpItems,
                    "", "", keys::kMenuList);
-  images::SetColour(kYellowOnBlack);
+  images::SetColour(colours::kYellowOnBlack);
   if (choice.empty() || choice[0] == '\0') return kExitHelp;
   return choice[0];
 }

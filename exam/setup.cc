@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "exam/state.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -35,13 +36,6 @@ constexpr int kFieldCount = 22;
 // Where the form stands on the screen.
 constexpr int kFormRow = 2;
 constexpr int kFormColumn = 11;
-
-constexpr uint8_t kYellowOnBlack = 0x0E;
-constexpr uint8_t kYellowOnBlue = 0x1E;
-constexpr uint8_t kYellowOnRed = 0x4E;
-constexpr uint8_t kLightRed = 0x0C;
-constexpr uint8_t kLightGreen = 0x0A;
-constexpr uint8_t kLightCyan = 0x0B;
 
 constexpr std::string_view kBankFormTitle = "   Basic Science Exam";
 constexpr std::string_view kMissedFormTitle = "Missed Basic Science Exam";
@@ -93,9 +87,9 @@ struct ImagePaint {
   uint8_t colour;
 };
 constexpr ImagePaint kFormPaints[] = {
-    {8, 27, 11, kLightRed},    // "# Questions"
-    {8, 41, 15, kLightGreen},  // "Computer Picked"
-    {20, 29, 16, kLightGreen}, // "Questions Picked"
+    {8, 27, 11, colours::kLightRed},    // "# Questions"
+    {8, 41, 15, colours::kLightGreen},  // "Computer Picked"
+    {20, 29, 16, colours::kLightGreen}, // "Questions Picked"
 };
 
 // --- The fields -------------------------------------------------------------------------------
@@ -108,18 +102,28 @@ struct FieldPlace {
 };
 constexpr FieldPlace kFieldPlaces[kFieldCount + 1] = {
     {},
-    {5, 45, 3, kYellowOnBlack},  // Timed
-    {6, 35, 3, kYellowOnBlack},  // QuestionCount
-    {10, 47, 3, kLightGreen}, {11, 47, 3, kLightGreen}, {12, 47, 3, kLightGreen},
-    {13, 47, 3, kLightGreen}, {14, 47, 3, kLightGreen}, {15, 47, 3, kLightGreen},
-    {16, 47, 3, kLightGreen}, {17, 47, 3, kLightGreen},  // Requested
-    {20, 47, 3, kLightGreen},    // Picked
-    {21, 47, 3, kYellowOnBlack}, // Remaining
-    {10, 31, 3, kLightRed}, {11, 31, 3, kLightRed}, {12, 31, 3, kLightRed},
-    {13, 31, 3, kLightRed}, {14, 31, 3, kLightRed}, {15, 31, 3, kLightRed},
-    {16, 31, 3, kLightRed}, {17, 31, 3, kLightRed},  // pool counts
-    {18, 29, 5, kYellowOnBlack}, // pool total
-    {2, 17, 25, kYellowOnBlack}, // form title
+    {5, 45, 3, colours::kYellowOnBlack},  // Timed
+    {6, 35, 3, colours::kYellowOnBlack},  // QuestionCount
+    {10, 47, 3, colours::kLightGreen},
+    {11, 47, 3, colours::kLightGreen},
+    {12, 47, 3, colours::kLightGreen},
+    {13, 47, 3, colours::kLightGreen},
+    {14, 47, 3, colours::kLightGreen},
+    {15, 47, 3, colours::kLightGreen},
+    {16, 47, 3, colours::kLightGreen},
+    {17, 47, 3, colours::kLightGreen},     // Requested
+    {20, 47, 3, colours::kLightGreen},     // Picked
+    {21, 47, 3, colours::kYellowOnBlack},  // Remaining
+    {10, 31, 3, colours::kLightRed},
+    {11, 31, 3, colours::kLightRed},
+    {12, 31, 3, colours::kLightRed},
+    {13, 31, 3, colours::kLightRed},
+    {14, 31, 3, colours::kLightRed},
+    {15, 31, 3, colours::kLightRed},
+    {16, 31, 3, colours::kLightRed},
+    {17, 31, 3, colours::kLightRed},       // pool counts
+    {18, 29, 5, colours::kYellowOnBlack},  // pool total
+    {2, 17, 25, colours::kYellowOnBlack},  // form title
 };
 // The title field: 25 positions of any character, in the compact form.
 const std::string kTitlePicture = {fields::kCompactPicture, 25, fields::kAnyCharacter};
@@ -175,16 +179,16 @@ void ComposeImages() {
   static bool composed = false;
   if (composed) return;
   uint8_t* cells = formImage.cells();
-  images::ComposeImage(cells, kFormWidth, kFormRows, {}, kYellowOnBlack);
+  images::ComposeImage(cells, kFormWidth, kFormRows, {}, colours::kYellowOnBlack);
   for (const ImageText& t : kFormTexts) {
-    images::PutImageText(cells, kFormWidth, t.row, t.column, t.text, kYellowOnBlack);
+    images::PutImageText(cells, kFormWidth, t.row, t.column, t.text, colours::kYellowOnBlack);
   }
   for (const ImagePaint& p : kFormPaints) {
     images::PaintImage(cells, kFormWidth, p.row, p.column, p.length, p.colour);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
     images::PaintImage(cells, kFormWidth, kFirstCategoryRow + k - 1, kCategoryNameColumn,
-                       static_cast<int>(kCategoryNames[k].size()), kLightCyan);
+                       static_cast<int>(kCategoryNames[k].size()), colours::kLightCyan);
   }
 
   images::ComposeImage(menuImage.cells(), kMenuWidth, kMenuRows,
@@ -193,9 +197,9 @@ void ComposeImages() {
                         "│ Return to main menu │",
                         "│ Exit help           │",
                         "└─────────────────────┘"},
-                       kYellowOnBlue);
+                       colours::kYellowOnBlue);
   for (int i = 0; i < kMenuItems; ++i) {
-    images::PaintImage(menuImage.cells(), kMenuWidth, i + 2, kHotKeyColumn, 1, kLightRed);
+    images::PaintImage(menuImage.cells(), kMenuWidth, i + 2, kHotKeyColumn, 1, colours::kLightRed);
   }
 
   const std::string bar = Repeated("─", kPopupWidth - 2);
@@ -203,15 +207,18 @@ void ComposeImages() {
   for (int i = 0; i < 3; ++i) {
     uint8_t* popup = popupImages[i].cells();
     images::ComposeImage(popup, kPopupWidth, kPopupRows,
-                         {"┌" + bar + "┐", "│" + inside + "│", "└" + bar + "┘"}, kYellowOnBlue);
-    images::PaintImage(popup, kPopupWidth, 2, 2, kPopupWidth - 2, kYellowOnRed);
+                         {"┌" + bar + "┐", "│" + inside + "│", "└" + bar + "┘"},
+                         colours::kYellowOnBlue);
+    images::PaintImage(popup, kPopupWidth, 2, 2, kPopupWidth - 2, colours::kYellowOnRed);
     images::PutImageText(popup, kPopupWidth, 2, kPopupTexts[i].column, kPopupTexts[i].text,
-                         kYellowOnRed);
+                         colours::kYellowOnRed);
   }
   composed = true;
 }
 
-void DefineSetupForm() { images::DefineForm(formImage, kFormRow, kFormColumn, kYellowOnBlack); }
+void DefineSetupForm() {
+  images::DefineForm(formImage, kFormRow, kFormColumn, colours::kYellowOnBlack);
+}
 
 // --- Field values and the field setter convention -------------------------------------------------
 
@@ -485,7 +492,7 @@ void ShowPopup(Popup popup) {
   ComposeImages();
   auto& image = popupImages[static_cast<int>(popup)];
   const images::FormRecord parent = images::CurrentForm;
-  images::DefineForm(image, kPopupRow, kPopupColumn, kYellowOnBlue);
+  images::DefineForm(image, kPopupRow, kPopupColumn, colours::kYellowOnBlue);
   images::PrepareImage(image.cells(), kPopupWidth * kPopupRows, image.prepared());
   images::ShowForm(2, false, parent.height, parent.width, parent.top, parent.left, kPopupRow,
                    kPopupColumn, fields::FieldDescriptor.screenRow,
@@ -496,7 +503,7 @@ void ShowPopup(Popup popup) {
 char HelpMenu() {
   ComposeImages();
   images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuRow, kMenuColumn, colours::kYellowOnBlue);
   images::ClearScreen();
   std::string choice;
   keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, kMenuItems,

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "screen/colours.h"
+
 namespace timer {
 
 // Returned by TimedReadKey when the time has run out.
@@ -23,8 +25,8 @@ constexpr int kCountdownColumn = 71;
 constexpr int kMessageRow = 18;
 constexpr int kWarningColumn = 29;
 constexpr int kTimeUpColumn = 14;
-constexpr uint8_t kWarningColour = 0xCE;  // yellow on red, blinking
-constexpr uint8_t kNormalColour = 0x0E;   // yellow on black
+constexpr uint8_t kWarningColour = colours::kYellowOnRedBlinking;
+constexpr uint8_t kNormalColour = colours::kYellowOnBlack;
 
 constexpr char kThirtyMinutesText[] = " 30 minutes left !!! ";
 constexpr char kTenMinutesText[] = " 10 minutes left !!! ";

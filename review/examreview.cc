@@ -10,6 +10,7 @@
 #include "exam/state.h"
 #include "review/forms.h"
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -24,17 +25,7 @@ namespace scan = console::scan;
 using exam::ExamState;
 using questions::CurrentQuestion;
 
-// Text colours of the review screen, all on black.
-constexpr uint8_t kRed = 0x04;
-constexpr uint8_t kLightGrey = 0x07;
-constexpr uint8_t kLightBlue = 0x09;
-constexpr uint8_t kLightGreen = 0x0A;
-constexpr uint8_t kLightCyan = 0x0B;
-constexpr uint8_t kLightRed = 0x0C;
-constexpr uint8_t kYellow = 0x0E;
-
-constexpr uint8_t kYellowOnBlue = 0x1E;
-constexpr uint8_t kHotLetter = 0x0C;
+constexpr uint8_t kHotLetter = colours::kLightRed;
 
 constexpr int kRuleWidth = 79;
 constexpr int kTitleRow = 1;
@@ -104,10 +95,10 @@ void ComposeMenu() {
                         "│                     │",
                         "│                     │",
                         "└─────────────────────┘"},
-                       kYellowOnBlue);
+                       colours::kYellowOnBlue);
   for (int i = 0; i < 4; ++i) {
     const int row = i + 2;
-    images::PutImageText(cells, kMenuWidth, row, 2, kMenuEntries[i], kYellowOnBlue);
+    images::PutImageText(cells, kMenuWidth, row, 2, kMenuEntries[i], colours::kYellowOnBlue);
     const size_t hot = kMenuEntries[i].find(kMenuKeys[i]);
     images::PaintImage(cells, kMenuWidth, row, 2 + static_cast<int>(hot), 1, kHotLetter);
   }
@@ -133,7 +124,7 @@ void ComposeBox() {
   images::ComposeImage(boxImage.cells(), kBoxWidth, kBoxRows,
                        {"┌" + bar + "┐", side, side, side, side, side, side, side, "└" + bar + "┘",
                         std::string(26, ' ') + "Press any key to continue"},
-                       kYellowOnBlue);
+                       colours::kYellowOnBlue);
   composed = true;
 }
 
@@ -146,30 +137,30 @@ void DrawExamReviewScreen(int16_t position) {
   const exam::AnswerOrder& order = ExamState.AnswerOrders[s];
   const bool guessed = position > ExamState.WrongCount;
 
-  console::SetTextAttribute(kYellow);
+  console::SetTextAttribute(colours::kYellowOnBlack);
   console::ClrScr();
-  Put(2, kTitleRow, kLightCyan, "Review");
-  Put(31, kTitleRow, kLightRed, ExamState.ExamTitle);
-  Put(11, kTitleRow, kLightCyan,
+  Put(2, kTitleRow, colours::kLightCyan, "Review");
+  Put(31, kTitleRow, colours::kLightRed, ExamState.ExamTitle);
+  Put(11, kTitleRow, colours::kLightCyan,
       "Questions " + RightAligned(position, 3) + " Of " + std::to_string(total));
-  Put(53, kTitleRow, kLightRed, "Ref# " + std::to_string(q));
+  Put(53, kTitleRow, colours::kLightRed, "Ref# " + std::to_string(q));
   // A question without an entry in the missed pool has been missed 0 times, whatever
   // the record read before it says.
   const int16_t timesMissed = missed::GetMissed(q) ? missed::CurrentMissed.TimesMissed : 0;
-  Put(64, kTitleRow, kLightGreen, "Missed " + std::to_string(timesMissed) + " time(s)  ");
+  Put(64, kTitleRow, colours::kLightGreen, "Missed " + std::to_string(timesMissed) + " time(s)  ");
 
-  PutPieces(kKeysRow, {{kLightBlue, "PgUp --> "},
-                       {kRed, "Previous question"},
-                       {kLightBlue, "  PgDn --> "},
-                       {kRed, "Next Question   "},
-                       {kLightBlue, "Space Bar --> "},
-                       {kRed, "Explanation"}});
-  PutPieces(kHelpKeyRow, {{kLightBlue, "F1 --> "}, {kRed, "Help Menu"}});
+  PutPieces(kKeysRow, {{colours::kLightBlue, "PgUp --> "},
+                       {colours::kRed, "Previous question"},
+                       {colours::kLightBlue, "  PgDn --> "},
+                       {colours::kRed, "Next Question   "},
+                       {colours::kLightBlue, "Space Bar --> "},
+                       {colours::kRed, "Explanation"}});
+  PutPieces(kHelpKeyRow, {{colours::kLightBlue, "F1 --> "}, {colours::kRed, "Help Menu"}});
 
-  console::SetTextAttribute(kLightGrey);
+  console::SetTextAttribute(colours::kLightGrey);
   console::GotoXY(1, kRuleRow);
   PutLine(std::string(kRuleWidth, '='));
-  console::SetTextAttribute(kYellow);
+  console::SetTextAttribute(colours::kYellowOnBlack);
   console::GotoXY(1, kTextRow);
   for (const auto& line : CurrentQuestion.TextLines) PutLine(line.text());
   PutLine("");
@@ -179,19 +170,19 @@ void DrawExamReviewScreen(int16_t position) {
     PutLine(std::string(1, static_cast<char>('A' + letter)) + ") " +
             std::string(CurrentQuestion.Choices[stored - 1].text()));
   }
-  console::SetTextAttribute(kLightGrey);
+  console::SetTextAttribute(colours::kLightGrey);
   PutLine(std::string(kRuleWidth, '='));
 
-  Put(1, kAnswerRow, kYellow,
+  Put(1, kAnswerRow, colours::kYellowOnBlack,
       std::string(" Correct Answer is ") + static_cast<char>('A' + order.CorrectPosition) + " ");
   const char answer = ExamState.Answers[s];
-  console::SetTextAttribute(kLightRed);
+  console::SetTextAttribute(colours::kLightRed);
   if (answer == ' ') {
     console::Write("(Did Not Answer)");
   } else {
     console::Write(std::string(guessed ? "You Guessed  " : "You Answered ") + answer);
   }
-  console::SetTextAttribute(kYellow);
+  console::SetTextAttribute(colours::kYellowOnBlack);
 }
 
 void ExamReview() {
@@ -237,7 +228,7 @@ void ExamReview() {
 HelpAction ExamReviewHelpMenu() {
   ComposeMenu();
   images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuTop, kMenuLeft, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuTop, kMenuLeft, colours::kYellowOnBlue);
   images::ClearScreen();
   std::string choice;
   keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, 4, "", "",
@@ -258,7 +249,7 @@ HelpAction ExamReviewHelpMenu() {
 void ShowExplanation() {
   ComposeBox();
   images::PrepareImage(boxImage.cells(), kBoxWidth * kBoxRows, boxImage.prepared());
-  images::DefineForm(boxImage, kBoxTop, kBoxLeft, kYellowOnBlue);
+  images::DefineForm(boxImage, kBoxTop, kBoxLeft, colours::kYellowOnBlue);
 
   fields::FieldMode = fields::kDisplay;
   images::OutputTarget = images::kToImage;

@@ -10,6 +10,7 @@
 #include "exam/state.h"
 #include "platform/console.h"
 #include "review/forms.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -24,14 +25,6 @@ std::string ReportsChoice;
 ExamSums AllExamSums;
 
 namespace {
-
-constexpr uint8_t kYellow = 14;
-constexpr uint8_t kYellowOnBlack = 0x0E;
-constexpr uint8_t kYellowOnBlue = 0x1E;
-constexpr uint8_t kLightGreen = 0x0A;
-constexpr uint8_t kLightCyan = 0x0B;
-constexpr uint8_t kLightRed = 0x0C;
-constexpr uint8_t kLightMagenta = 0x0D;
 
 constexpr int kLoadRow = 17;
 
@@ -54,9 +47,10 @@ void ComposeMenu() {
                         "│ All Exams │",
                         "│ Exit      │",
                         "└───────────┘"},
-                       kYellowOnBlue);
+                       colours::kYellowOnBlue);
   for (int item = 1; item <= kMenuItems; ++item) {
-    images::PaintImage(menuImage.cells(), kMenuWidth, 1 + item, kHotLetterColumn, 1, kLightRed);
+    images::PaintImage(menuImage.cells(), kMenuWidth, 1 + item, kHotLetterColumn, 1,
+                       colours::kLightRed);
   }
   composed = true;
 }
@@ -138,27 +132,29 @@ void ComposeDiagnosticForm() {
                         frame,
                         TableRow("Cumulative Score"),
                         frame},
-                       kYellowOnBlack);
+                       colours::kYellowOnBlack);
   for (int k = 1; k <= pools::kCategories; ++k) {
     const int row = kFirstCategoryRow + k - 1;
-    images::PutImageText(cells, kFormWidth, row, 1, TableRow(kCategoryNames[k]), kYellowOnBlack);
+    images::PutImageText(cells, kFormWidth, row, 1, TableRow(kCategoryNames[k]),
+                         colours::kYellowOnBlack);
     images::PaintImage(cells, kFormWidth, row, kLabelColumn, static_cast<int>(kCategoryNames[k].size()),
-                       kLightCyan);
+                       colours::kLightCyan);
   }
-  images::PutImageText(cells, kFormWidth, kFormRows, 1, rule, kYellowOnBlack);
+  images::PutImageText(cells, kFormWidth, kFormRows, 1, rule, colours::kYellowOnBlack);
   images::PaintImage(cells, kFormWidth, kTitleRow, kTitleBoxColumn + 2, static_cast<int>(kTitle.size()),
-                     kLightRed);
-  images::PaintImage(cells, kFormWidth, kDateRow, 1, static_cast<int>(kOverallView.size()), kLightCyan);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, kLightMagenta);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, kLightGreen);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, kLightRed);
-  images::PaintImage(cells, kFormWidth, kCumulativeRow, kLabelColumn, 16, kLightRed);
+                     colours::kLightRed);
+  images::PaintImage(cells, kFormWidth, kDateRow, 1, static_cast<int>(kOverallView.size()),
+                     colours::kLightCyan);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, colours::kLightMagenta);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, colours::kLightGreen);
+  images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, colours::kLightRed);
+  images::PaintImage(cells, kFormWidth, kCumulativeRow, kLabelColumn, 16, colours::kLightRed);
   diagnosticImage.prepared() = 0;
 }
 
 // The results form's placement, with all its rows printed.
 void DefineDiagnosticForm() {
-  images::DefineForm(diagnosticImage, kFormTop, kFormLeft, kYellowOnBlack);
+  images::DefineForm(diagnosticImage, kFormTop, kFormLeft, colours::kYellowOnBlack);
 }
 
 // One display field at (image row, image column from 1) in its own colour.
@@ -181,7 +177,7 @@ void ShowSum(int row, int column, uint8_t colour, int32_t sum, bool blank) {
 }
 
 void ShowPercent(int row, double value) {
-  PlaceField(row, kPercentColumn, kPercentWidth, kLightRed);
+  PlaceField(row, kPercentColumn, kPercentWidth, colours::kLightRed);
   fields::FieldDescriptor.decimals = kPercentDecimals;
   fields::EditRealField(value);
 }
@@ -192,19 +188,21 @@ void FillDiagnosticFields(std::string_view date) {
   fields::FieldMode = fields::kDisplay;
   images::OutputTarget = images::kToImage;
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowSum(kFirstCategoryRow + k - 1, kQuestionsColumn, kLightMagenta, sums.Questions[k],
+    ShowSum(kFirstCategoryRow + k - 1, kQuestionsColumn, colours::kLightMagenta, sums.Questions[k],
             sums.Questions[k] == 0);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowSum(kFirstCategoryRow + k - 1, kCorrectColumn, kLightGreen, sums.Correct[k], false);
+    ShowSum(kFirstCategoryRow + k - 1, kCorrectColumn, colours::kLightGreen, sums.Correct[k],
+            false);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
     ShowPercent(kFirstCategoryRow + k - 1, e.PercentByCategory[k]);
   }
-  ShowSum(kCumulativeRow, kQuestionsColumn, kLightMagenta, sums.QuestionCount, sums.QuestionCount == 0);
-  ShowSum(kCumulativeRow, kCorrectColumn, kLightGreen, sums.TotalCorrect, false);
+  ShowSum(kCumulativeRow, kQuestionsColumn, colours::kLightMagenta, sums.QuestionCount,
+          sums.QuestionCount == 0);
+  ShowSum(kCumulativeRow, kCorrectColumn, colours::kLightGreen, sums.TotalCorrect, false);
   ShowPercent(kCumulativeRow, e.OverallPercent);
-  PlaceField(kDateRow, kDateColumn, kDateWidth, kYellowOnBlack);
+  PlaceField(kDateRow, kDateColumn, kDateWidth, colours::kYellowOnBlack);
   std::string text(date);
   fields::EditDateField(text);
   images::ResetOutputTarget();
@@ -241,7 +239,7 @@ void ReportsMenu() {
   ReportsChoice.clear();
   ComposeMenu();
   images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuRow, kMenuColumn, colours::kYellowOnBlue);
   images::ClearScreen();
   keys::MenuChoice(ReportsChoice, kReportsMenuKeys, images::ScreenSettings.menuHighlightColour, false,
                    kMenuItems, "", "", keys::kMenuList);
@@ -290,10 +288,10 @@ void AllExamsReport() {
 
 int16_t AskExamNumber(int16_t count) {
   // A one-row form of four cells where the cursor stands, right after the prompt.
-  images::ComposeImage(numberImage.cells(), kExamNumberWidth, 1, {}, kYellowOnBlue);
+  images::ComposeImage(numberImage.cells(), kExamNumberWidth, 1, {}, colours::kYellowOnBlue);
   numberImage.prepared() = 0;
   images::PrepareImage(numberImage.cells(), kExamNumberWidth, numberImage.prepared());
-  images::DefineForm(numberImage, console::WhereY(), console::WhereX(), kYellowOnBlue);
+  images::DefineForm(numberImage, console::WhereY(), console::WhereX(), colours::kYellowOnBlue);
   images::ResetOutputTarget();
   images::DrawFormRows(1);
 
@@ -328,7 +326,7 @@ int16_t AskExamNumber(int16_t count) {
 }
 
 void LoadScoreRecord(int16_t number) {
-  console::SetTextColour(kYellow);
+  console::SetTextColour(colours::kYellowOnBlack);
   int records = 0;
   if (!scores::OpenForReading(records)) return;
   scores::ReadRecord(number - 1);

@@ -10,6 +10,7 @@
 #include "platform/lpt.h"
 #include "review/examreview.h"
 #include "review/forms.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -29,13 +30,11 @@ namespace scan = console::scan;
 using pools::kCategories;
 using questions::CurrentQuestion;
 
-constexpr uint8_t kYellowOnBlack = 0x0E;
-constexpr uint8_t kYellowOnBlue = 0x1E;
-constexpr uint8_t kHotLetter = 0x0C;
-constexpr uint8_t kKeyName = 0x1B;       // light cyan on blue
-constexpr uint8_t kKeyAction = 0x1C;     // light red on blue
-constexpr uint8_t kOtherChoice = 0x74;   // red on light grey
-constexpr uint8_t kPopupMessage = 0x4E;  // yellow on red
+constexpr uint8_t kHotLetter = colours::kLightRed;
+constexpr uint8_t kKeyName = colours::kLightCyanOnBlue;
+constexpr uint8_t kKeyAction = colours::kLightRedOnBlue;
+constexpr uint8_t kOtherChoice = colours::kRedOnLightGrey;
+constexpr uint8_t kPopupMessage = colours::kYellowOnRed;
 
 constexpr char kMissedLabel[] = "time(s) missed";
 constexpr std::string_view kSectionNames[kCategories + 1] = {
@@ -108,10 +107,10 @@ void ComposeMenu() {
   images::ComposeImage(cells, kMenuWidth, kMenuRows,
                        {"┌────────────────────┐", side, side, side, side, side, side, side, side,
                         side, side, "└────────────────────┘"},
-                       kYellowOnBlue);
+                       colours::kYellowOnBlue);
   for (int i = 0; i < kMenuItems; ++i) {
     const int row = i + 2;
-    images::PutImageText(cells, kMenuWidth, row, 2, kMenuEntries[i], kYellowOnBlue);
+    images::PutImageText(cells, kMenuWidth, row, 2, kMenuEntries[i], colours::kYellowOnBlue);
     const size_t hot = kMenuEntries[i].find(kMenuKeys[i]);
     images::PaintImage(cells, kMenuWidth, row, 2 + static_cast<int>(hot), 1, kHotLetter);
   }
@@ -182,7 +181,7 @@ void ComposeForm() {
        " ┌" + bar + "┐", textRow, textRow, textRow, textRow, textRow, textRow, " └" + bar + "┘",
        " A) " + choiceTail, " B) " + choiceTail, " C) " + choiceTail, " D) " + choiceTail,
        " E) " + choiceTail, " Correct Answer is -->CCC<--"},
-      kYellowOnBlue);
+      colours::kYellowOnBlue);
   for (const KeyLabel& label : kKeyLabels) {
     images::PutImageText(cells, kFormWidth, label.row, label.column, label.name, kKeyName);
     images::PutImageText(cells, kFormWidth, label.row,
@@ -204,12 +203,12 @@ void ShowTextField(const FieldPlace& place, int rowsDown, std::string_view text,
 }
 
 void ShowIntegerField(const FieldPlace& place, int16_t value) {
-  PlaceField(place, 0, "", kYellowOnBlue);
+  PlaceField(place, 0, "", colours::kYellowOnBlue);
   fields::EditIntegerField(value);
 }
 
 void ShowPrinterError() {
-  console::SetTextAttribute(kYellowOnBlue);
+  console::SetTextAttribute(colours::kYellowOnBlue);
   shared::WriteOnClearedRow(kPrintRow, kPrinterErrorColumn, kPrinterErrorText);
   shared::WaitAnyKey();
 }
@@ -219,7 +218,7 @@ void PrintWithCheck() {
     ShowPrinterError();
     return;
   }
-  console::SetTextAttribute(kYellowOnBlue);
+  console::SetTextAttribute(colours::kYellowOnBlue);
   console::GotoXY(kPrintingColumn, kPrintRow);
   console::Write(kPrintingText);
   console::Present();  // printing waits for nothing: the text is shown while it runs
@@ -272,12 +271,13 @@ void ShowPopup(Popup& popup) {
     middle.resize(kInside, ' ');
     uint8_t* cells = popup.image.cells();
     images::ComposeImage(cells, kPopupWidth, kPopupRows,
-                         {"┌" + bar + "┐", "│" + middle + "│", "└" + bar + "┘"}, kYellowOnBlue);
+                         {"┌" + bar + "┐", "│" + middle + "│", "└" + bar + "┘"},
+                         colours::kYellowOnBlue);
     images::PaintImage(cells, kPopupWidth, 2, 2, kInside, kPopupMessage);
     popup.composed = true;
   }
   images::PrepareImage(popup.image.cells(), kPopupWidth * kPopupRows, popup.image.prepared());
-  images::DefineForm(popup.image, kPopupTop, kPopupLeft, kYellowOnBlue);
+  images::DefineForm(popup.image, kPopupTop, kPopupLeft, colours::kYellowOnBlue);
   images::ShowForm(2, false, 0, 0, 0, 0, kPopupTop, kPopupLeft, 0, 0, true, false, false);
   shared::WaitAnyKey();
 }
@@ -288,7 +288,7 @@ void SubjectMenu() {
   ComposeMenu();
   for (;;) {
     images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-    images::DefineForm(menuImage, kMenuTop, kMenuLeft, kYellowOnBlue);
+    images::DefineForm(menuImage, kMenuTop, kMenuLeft, colours::kYellowOnBlue);
     images::ClearScreen();
     std::string choice;
     keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, kMenuItems,
@@ -395,17 +395,19 @@ void PreviousSection() {
 void ShowReviewForm() {
   ComposeForm();
   images::PrepareImage(formImage.cells(), kFormWidth * kFormRows, formImage.prepared());
-  images::DefineForm(formImage, 1, 1, kYellowOnBlue);
+  images::DefineForm(formImage, 1, 1, colours::kYellowOnBlue);
 
   fields::FieldMode = fields::kDisplay;
   images::OutputTarget = images::kToImage;
   ShowIntegerField(kNumberField, CurrentQuestion.Number);
-  ShowTextField(kSectionField, 0, kSectionNames[std::min<int>(run.section, kCategories)], kYellowOnBlue);
+  ShowTextField(kSectionField, 0, kSectionNames[std::min<int>(run.section, kCategories)],
+                colours::kYellowOnBlue);
   for (int i = 0; i < questions::kTextLines; ++i) {
-    ShowTextField(kFirstTextField, i, CurrentQuestion.TextLines[i].text(), kYellowOnBlack);
+    ShowTextField(kFirstTextField, i, CurrentQuestion.TextLines[i].text(), colours::kYellowOnBlack);
   }
   for (int i = 0; i < questions::kChoices; ++i) {
-    const uint8_t colour = i == CurrentQuestion.CorrectChoice ? kYellowOnBlack : kOtherChoice;
+    const uint8_t colour =
+        i == CurrentQuestion.CorrectChoice ? colours::kYellowOnBlack : kOtherChoice;
     ShowTextField(kFirstChoiceField, i, CurrentQuestion.Choices[i].text(), colour);
   }
   // The choice field keeps the template's colour, the runtime's display-field colour.
@@ -417,7 +419,7 @@ void ShowReviewForm() {
     timesMissed = missed::GetMissed(run.questionNumber) ? missed::CurrentMissed.TimesMissed : 0;
   }
   ShowIntegerField(kTimesMissedField, timesMissed);
-  ShowTextField(kLabelField, 0, run.missedLabel, kYellowOnBlue);
+  ShowTextField(kLabelField, 0, run.missedLabel, colours::kYellowOnBlue);
   images::ResetOutputTarget();
 
   images::ShowForm(0, false, 0, 0, 0, 0, 1, 1, 0, 0, true, false, false);

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -14,8 +15,8 @@ uint8_t BottomLineState = kShowHelpLine;
 
 namespace {
 
-constexpr uint8_t kNumberColour = 0x4F;
-constexpr uint8_t kLabelColour = 0x70;
+constexpr uint8_t kNumberColour = colours::kWhiteOnRed;
+constexpr uint8_t kLabelColour = colours::kBlackOnLightGrey;
 constexpr std::string_view kNumbers[10] = {" 1", " 2", " 3", " 4", " 5", " 6", " 7", " 8", " 9", "10"};
 constexpr std::string_view kLabels[10] = {" Help ", "BotmLn", "Ins/Ov", "DelWrd", "ClrEOF",
                                           " Clear", "Restor", " Print", "PrvFld", "Abort!"};

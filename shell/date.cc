@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -12,9 +13,6 @@
 
 namespace date {
 namespace {
-
-constexpr uint8_t kYellow = 14;
-constexpr uint8_t kYellowOnBlack = 0x0E;
 
 // --- The date form -------------------------------------------------------------------------
 
@@ -36,10 +34,10 @@ images::StoredImage<kFormWidth, 1> formImage;
 void DefineDateForm() {
   static bool composed = false;
   if (!composed) {
-    images::ComposeImage(formImage.cells(), kFormWidth, 1, {kFormText}, kYellowOnBlack);
+    images::ComposeImage(formImage.cells(), kFormWidth, 1, {kFormText}, colours::kYellowOnBlack);
     composed = true;
   }
-  images::DefineForm(formImage, kFormRow, kFormColumn, kYellowOnBlack);
+  images::DefineForm(formImage, kFormRow, kFormColumn, colours::kYellowOnBlack);
 }
 
 // One edit batch of the field setter convention: the date field over the form's image.
@@ -97,13 +95,13 @@ std::string EnterDate() {
 }
 
 std::string ConfirmDate() {
-  console::SetTextColour(kYellow);
+  console::SetTextColour(colours::kYellowOnBlack);
   ClearRow(kConfirmRow);
   console::GotoXY(kConfirmColumn, kConfirmRow);
   console::Write("Current Date is " + Shown(scores::CurrentScore.Date.text()) + ". " +
                  std::string(kChangeQuestion));
   const std::string result = AnswerWithDate();
-  console::SetTextAttribute(kYellowOnBlack);
+  console::SetTextAttribute(colours::kYellowOnBlack);
   console::ClrScr();
   return result;
 }

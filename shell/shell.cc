@@ -13,6 +13,7 @@
 #include "review/examreview.h"
 #include "review/reports.h"
 #include "review/study.h"
+#include "screen/colours.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "shell/shared.h"
@@ -23,17 +24,7 @@
 
 namespace shell {
 
-
 namespace {
-
-constexpr uint8_t kYellowOnBlack = 0x0E;
-constexpr uint8_t kYellowOnBlue = 0x1E;
-constexpr uint8_t kLightRed = 0x0C;
-constexpr uint8_t kLightCyan = 0x0B;
-constexpr uint8_t kLightMagenta = 0x0D;
-constexpr uint8_t kYellow = 0x0E;
-// Light cyan, blinking, on black: text colour 27 of the console library.
-constexpr uint8_t kLightCyanBlinking = 0x8B;
 
 // --- The main menu -------------------------------------------------------------------------
 
@@ -65,10 +56,14 @@ struct BlockLetter {
   uint8_t colour;
 };
 constexpr BlockLetter kBlockLetters[4] = {
-    {{"ZZZZZ", "   Z ", "  Z  ", " Z   ", "ZZZZZ"}, 2, 1, "Z E A L", kLightRed},
-    {{"EEEEE", "E    ", "EEEE ", "E    ", "EEEEE"}, 6, 7, "E X C E L", kLightCyan},
-    {{"PPPP ", "P   P", "PPPP ", "P    ", "P    "}, 10, 13, "P R E P A R E", kYellow},
-    {{"H   H", "H   H", "HHHHH", "H   H", "H   H"}, 14, 19, "H E A L", kLightMagenta},
+    {{"ZZZZZ", "   Z ", "  Z  ", " Z   ", "ZZZZZ"}, 2, 1, "Z E A L", colours::kLightRed},
+    {{"EEEEE", "E    ", "EEEE ", "E    ", "EEEEE"}, 6, 7, "E X C E L", colours::kLightCyan},
+    {{"PPPP ", "P   P", "PPPP ", "P    ", "P    "},
+     10,
+     13,
+     "P R E P A R E",
+     colours::kYellowOnBlack},
+    {{"H   H", "H   H", "HHHHH", "H   H", "H   H"}, 14, 19, "H E A L", colours::kLightMagenta},
 };
 
 // The box on the right: its rows of text, centred inside it.
@@ -80,20 +75,20 @@ struct BoxLine {
   uint8_t colour;
 };
 constexpr BoxLine kWelcomeLines[] = {
-    {2, "Welcome to Z.E.P.H.", kYellow},
-    {4, "This review and exam was", kYellow},
-    {5, "designed to help you master a", kYellow},
-    {6, "large amount of information in", kYellow},
-    {7, "a fun, fast and efficient way", kYellow},
-    {8, "in order to pass any type of", kYellow},
-    {9, "medical boards exam.", kYellow},
-    {11, "We hope you will find it easy", kYellow},
-    {12, "to use and helpful to your", kYellow},
-    {13, "success.", kYellow},
-    {15, "For comments please write to:", kYellow},
-    {16, "The examprep developers", kLightRed},
-    {17, "Medical Board Review Project", kLightRed},
-    {18, "see the README of examprep", kLightRed},
+    {2, "Welcome to Z.E.P.H.", colours::kYellowOnBlack},
+    {4, "This review and exam was", colours::kYellowOnBlack},
+    {5, "designed to help you master a", colours::kYellowOnBlack},
+    {6, "large amount of information in", colours::kYellowOnBlack},
+    {7, "a fun, fast and efficient way", colours::kYellowOnBlack},
+    {8, "in order to pass any type of", colours::kYellowOnBlack},
+    {9, "medical boards exam.", colours::kYellowOnBlack},
+    {11, "We hope you will find it easy", colours::kYellowOnBlack},
+    {12, "to use and helpful to your", colours::kYellowOnBlack},
+    {13, "success.", colours::kYellowOnBlack},
+    {15, "For comments please write to:", colours::kYellowOnBlack},
+    {16, "The examprep developers", colours::kLightRed},
+    {17, "Medical Board Review Project", colours::kLightRed},
+    {18, "see the README of examprep", colours::kLightRed},
 };
 constexpr std::string_view kAuthorship[2] = {
     "examprep: review and practice exams for the basic-science",
@@ -106,13 +101,13 @@ images::StoredImage<74, 24> welcomeImage;
 constexpr int kGoodbyeRow = 8;
 constexpr int kGoodbyeColumn = 12;
 constexpr BoxLine kGoodbyeLines[] = {
-    {2, "We hope that this has been a very informative session.", kLightCyan},
-    {3, "See you again soon. Thank-you for using Z.E.P.H.", kLightCyan},
-    {5, "For more information contact:", kLightCyan},
-    {6, "The examprep developers", kLightRed},
-    {7, "Medical Board Review Project", kLightRed},
-    {8, "see the README of examprep for the", kLightRed},
-    {9, "program's home and its notes", kLightRed},
+    {2, "We hope that this has been a very informative session.", colours::kLightCyan},
+    {3, "See you again soon. Thank-you for using Z.E.P.H.", colours::kLightCyan},
+    {5, "For more information contact:", colours::kLightCyan},
+    {6, "The examprep developers", colours::kLightRed},
+    {7, "Medical Board Review Project", colours::kLightRed},
+    {8, "see the README of examprep for the", colours::kLightRed},
+    {9, "program's home and its notes", colours::kLightRed},
 };
 images::StoredImage<58, 10> goodbyeImage;
 
@@ -149,38 +144,38 @@ void ColourInitials(uint8_t* cells, int width, int row, int column) {
 
 void ComposeMenuImage() {
   uint8_t* cells = menuImage.cells();
-  images::ComposeImage(cells, 27, 8, {}, kYellowOnBlue);
-  DrawBox(cells, 27, 1, 1, 27, 8, kYellowOnBlue);
+  images::ComposeImage(cells, 27, 8, {}, colours::kYellowOnBlue);
+  DrawBox(cells, 27, 1, 1, 27, 8, colours::kYellowOnBlue);
   for (int i = 0; i < kMenuItems; ++i) {
     const int row = i + 2;
-    images::PutImageText(cells, 27, row, 3, kMenuItemTexts[i], kYellowOnBlue);
+    images::PutImageText(cells, 27, row, 3, kMenuItemTexts[i], colours::kYellowOnBlue);
     const size_t hot = kMenuItemTexts[i].find(kMainMenuKeys[i]);
-    images::PaintImage(cells, 27, row, 3 + static_cast<int>(hot), 1, kLightRed);
+    images::PaintImage(cells, 27, row, 3 + static_cast<int>(hot), 1, colours::kLightRed);
   }
 }
 
 void ComposeWelcomeImage() {
   uint8_t* cells = welcomeImage.cells();
-  images::ComposeImage(cells, 74, 24, {}, kYellowOnBlack);
+  images::ComposeImage(cells, 74, 24, {}, colours::kYellowOnBlack);
   for (const BlockLetter& letter : kBlockLetters) {
     for (int r = 0; r < 5; ++r) {
       images::PutImageText(cells, 74, letter.firstRow + r, letter.column, letter.rows[r], letter.colour);
     }
     images::PutImageText(cells, 74, letter.firstRow + 2, letter.column + 7, letter.word, letter.colour);
   }
-  DrawBox(cells, 74, 1, kBoxLeft, kBoxRight - kBoxLeft + 1, 21, kLightRed);
+  DrawBox(cells, 74, 1, kBoxLeft, kBoxRight - kBoxLeft + 1, 21, colours::kLightRed);
   for (const BoxLine& line : kWelcomeLines) {
     const int column = PutCentred(cells, 74, line.row, kBoxLeft + 1, kBoxRight - 1, line.text, line.colour);
     if (line.row == 2) ColourInitials(cells, 74, 2, column + static_cast<int>(line.text.find("Z.E.P.H.")));
   }
-  PutCentred(cells, 74, 23, 1, 74, kAuthorship[0], kLightRed);
-  PutCentred(cells, 74, 24, 1, 74, kAuthorship[1], kLightRed);
+  PutCentred(cells, 74, 23, 1, 74, kAuthorship[0], colours::kLightRed);
+  PutCentred(cells, 74, 24, 1, 74, kAuthorship[1], colours::kLightRed);
 }
 
 void ComposeGoodbyeImage() {
   uint8_t* cells = goodbyeImage.cells();
-  images::ComposeImage(cells, 58, 10, {}, kYellowOnBlack);
-  DrawBox(cells, 58, 1, 1, 58, 10, kYellow);
+  images::ComposeImage(cells, 58, 10, {}, colours::kYellowOnBlack);
+  DrawBox(cells, 58, 1, 1, 58, 10, colours::kYellowOnBlack);
   for (const BoxLine& line : kGoodbyeLines) {
     const int column = PutCentred(cells, 58, line.row, 2, 57, line.text, line.colour);
     if (line.row == 3) ColourInitials(cells, 58, 3, column + static_cast<int>(line.text.find("Z.E.P.H.")));
@@ -191,7 +186,7 @@ void ComposeGoodbyeImage() {
 // A full screen drawn without waiting: cleared first, not saved.
 template <int W, int R>
 void ShowFullScreen(images::StoredImage<W, R>& image, int row, int column) {
-  images::DefineForm(image, row, column, kYellowOnBlack);
+  images::DefineForm(image, row, column, colours::kYellowOnBlack);
   images::PrepareImage(image.cells(), W * R, image.prepared());
   images::ShowForm(0, false, 0, 0, 0, 0, row, column, 0, 0, true, false, true);
 }
@@ -227,13 +222,13 @@ void StartUp() {
   missed::MissedFileFailed = false;
   missed::OpenMissedFile();
   ShowWelcome();
-  console::SetTextAttribute(kLightCyan);
+  console::SetTextAttribute(colours::kLightCyan);
   console::GotoXY(kLoadingColumn, kLoadingRow);
   console::Write(kLoadingText);
   // Loading waits for nothing, so the screen is shown now: the text stands while it runs.
   console::Present();
   pools::LoadBankPools();
-  console::SetTextAttribute(kLightCyanBlinking);
+  console::SetTextAttribute(colours::kLightCyanBlinking);
   console::GotoXY(kPressKeyColumn, kLoadingRow);
   console::Write(kPressKeyText);
   shared::WaitAnyKey();
@@ -245,12 +240,12 @@ void RunExamFlow() {
   if (!exam::ExamState.ExamAborted) {
     pick::PickExamQuestions();
     pick::ShuffleExam();
-    console::SetTextAttribute(kYellowOnBlack);
+    console::SetTextAttribute(colours::kYellowOnBlack);
     runner::RunExam();
   }
   if (!exam::ExamState.ExamAborted) {
     results::RunResults();
-    console::SetTextAttribute(kYellowOnBlack);
+    console::SetTextAttribute(colours::kYellowOnBlack);
     if (exam::ExamState.WrongCount != 0) examreview::ExamReview();
   }
 }
@@ -319,7 +314,7 @@ void Dispatch() {
 void MainMenu() {
   ComposeImages();
   images::PrepareImage(menuImage.cells(), 27 * 8, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuRow, kMenuColumn, kYellowOnBlue);
+  images::DefineForm(menuImage, kMenuRow, kMenuColumn, colours::kYellowOnBlue);
   images::ClearScreen();
   keys::MenuChoice(MainMenuChoice, kMainMenuKeys, images::ScreenSettings.menuHighlightColour, false,
                    kMenuItems, "", "", keys::kMenuList);
