@@ -22,10 +22,6 @@ namespace {
 using exam::ExamState;
 namespace scan = console::scan;
 
-constexpr uint8_t kBackspaceKey = 8;
-constexpr uint8_t kEnterKey = 13;
-constexpr uint8_t kEscKey = 27;
-constexpr uint8_t kSpaceKey = ' ';
 constexpr char kUnanswered = ' ';
 
 // --- The question screen ---------------------------------------------------------------------
@@ -184,14 +180,14 @@ EntryEnd EnterAnswer(int position) {
     const uint8_t key = ReadEntryKey();
     if (key == 0) return {Left::kExtended, console::ReadKey()};
     if (IsTimeUp(key)) return {Left::kTimeUp, 0};
-    if (key == kEscKey) return {Left::kEscape, 0};
-    if (key == kEnterKey) return {Left::kEnter, 0};
-    if ((key >= 'A' && key <= 'E') || key == kBackspaceKey) {
-      StoreAnswer(position, key == kBackspaceKey ? kUnanswered : static_cast<char>(key));
+    if (key == console::key::kEsc) return {Left::kEscape, 0};
+    if (key == console::key::kEnter) return {Left::kEnter, 0};
+    if ((key >= 'A' && key <= 'E') || key == console::key::kBackspace) {
+      StoreAnswer(position, key == console::key::kBackspace ? kUnanswered : static_cast<char>(key));
       confirming = !confirming;
       continue;
     }
-    if (confirming && key == kSpaceKey) {
+    if (confirming && key == console::key::kSpace) {
       RecordGuess(position);
       return {Left::kEnter, 0};
     }

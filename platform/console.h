@@ -63,6 +63,15 @@ constexpr uint8_t kAlt8 = 127;
 constexpr uint8_t kF11 = 133, kF12 = 134;
 }  // namespace scan
 
+// Key bytes of the ordinary keys the screens act on.
+namespace key {
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kTab = 9;
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kSpace = 32;
+}  // namespace key
+
 // One key as the PC delivers it: code 0 means extended, with the scan code beside it.
 struct PcKey {
   uint8_t code = 0;

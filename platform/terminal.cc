@@ -24,7 +24,6 @@ using console::kRows;
 
 constexpr char kTooSmallNotice[] = "examprep needs a terminal of at least 80x25: please enlarge this one.";
 constexpr int kEscapeDelayMs = 25;
-constexpr uint8_t kEsc = 27;
 
 // PC colour order (black, blue, green, cyan, red, magenta, brown, white) in curses terms.
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
@@ -395,11 +394,11 @@ void TerminalBackend::BindExtraKeys() {
 bool TerminalBackend::DecodeKeyCode(int code, console::PcKey* key) {
   *key = console::PcKey{};
   if (code == KEY_BACKSPACE) {
-    key->code = 8;
+    key->code = console::key::kBackspace;
     return true;
   }
   if (code == KEY_ENTER) {
-    key->code = 13;
+    key->code = console::key::kEnter;
     return true;
   }
   if (code == KEY_SUSPEND) {  // the Linux console's terminfo calls Ctrl-Z "suspend"
@@ -446,7 +445,7 @@ bool TerminalBackend::DecodeChar(wint_t ch, console::PcKey* key) {
     return true;
   }
   if (ch == 127) {  // the Backspace key of most terminals
-    key->code = 8;
+    key->code = console::key::kBackspace;
     return true;
   }
   const int code = cp437::FromUnicode(static_cast<char32_t>(ch));
@@ -462,7 +461,7 @@ bool TerminalBackend::DecodeChar(wint_t ch, console::PcKey* key) {
 // After an Esc: a letter or digit already waiting behind it is Alt with that key;
 // anything else is put back and the Esc stands alone.
 console::PcKey TerminalBackend::DecodeEscape() {
-  console::PcKey esc{kEsc, 0};
+  console::PcKey esc{console::key::kEsc, 0};
   nodelay(stdscr, TRUE);
   wint_t next = 0;
   const int r = wget_wch(stdscr, &next);
@@ -501,7 +500,7 @@ bool TerminalBackend::NextKey(console::PcKey* key, bool wait) {
       continue;
     }
     if (tooSmall) continue;
-    if (ch == kEsc) {
+    if (ch == console::key::kEsc) {
       *key = DecodeEscape();
       return true;
     }

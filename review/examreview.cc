@@ -36,7 +36,6 @@ constexpr int kAnswerRow = 16;
 constexpr int kKeysRow = 24;
 constexpr int kHelpKeyRow = 25;
 
-constexpr uint8_t kSpace = ' ';
 
 // A text of one colour at the cursor.
 struct Piece {
@@ -194,7 +193,7 @@ void ExamReview() {
     DrawExamReviewScreen(position);
     const uint8_t key = console::ReadKey();
     if (key != 0) {
-      if (key == kSpace) ShowExplanation();
+      if (key == console::key::kSpace) ShowExplanation();
       continue;
     }
     switch (console::ReadKey()) {

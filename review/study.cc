@@ -41,9 +41,6 @@ constexpr std::string_view kSectionNames[kCategories + 1] = {
     "",           "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
     "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS Test"};
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kSpace = ' ';
-constexpr uint8_t kEnter = 13;
 
 // A text field of width positions of any character, in the compact form.
 std::string TextPicture(int width) {
@@ -240,9 +237,9 @@ ReviewKey ReadReviewKey() {
       if (code == scan::kPgDn) return ReviewKey::kPgDn;
       continue;
     }
-    if (key == kEsc) return ReviewKey::kEsc;
-    if (key == kSpace) return ReviewKey::kSpace;
-    if (key == kEnter) return ReviewKey::kEnter;
+    if (key == console::key::kEsc) return ReviewKey::kEsc;
+    if (key == console::key::kSpace) return ReviewKey::kSpace;
+    if (key == console::key::kEnter) return ReviewKey::kEnter;
   }
 }
 
