@@ -146,10 +146,8 @@ struct EntryEnd {
 
 int QuestionCount() { return std::clamp<int>(ExamState.QuestionCount, 1, exam::kPositions); }
 
-uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
 uint8_t ReadEntryKey() {
-  return UpCase(ExamState.Timed ? timer::TimedReadKey() : console::ReadKey());
+  return keys::UpCase(ExamState.Timed ? timer::TimedReadKey() : console::ReadKey());
 }
 
 // Only the timer's own stop is the time-up code: a character 255 typed while time is left

@@ -250,8 +250,6 @@ bool PutCharacter(Cursor& c, char ch, bool insert, bool autoAdvance) {
   return autoAdvance;
 }
 
-uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
 }  // namespace
 
 // --- The core ------------------------------------------------------------------------------
@@ -314,7 +312,7 @@ void EditSegment(int row, int column, int width, bool replaceOnFirstKey) {
     switch (keys::LastCommand) {
       case keys::kCharacter: {
         uint8_t ch = keys::LastKey;
-        if (FieldDescriptor.upperCase == 1) ch = UpCase(ch);
+        if (FieldDescriptor.upperCase == 1) ch = keys::UpCase(ch);
         if (!Accepts(edit.code, ch)) {
           keys::MessageText = kIllegalCharacter;
           keys::PromptLine(keys::kBeepAndPause);

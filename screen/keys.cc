@@ -65,8 +65,6 @@ const std::string kMenuHint =
 constexpr size_t kHelpPartStart = 38;
 constexpr size_t kHelpPartLength = 12;
 
-uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
-
 // Reads one key of any kind; an extended key is consumed whole and reads as 0.
 uint8_t ReadWholeKey() {
   const uint8_t k = console::ReadKey();
@@ -75,6 +73,8 @@ uint8_t ReadWholeKey() {
 }
 
 }  // namespace
+
+uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 void ReadCommand() {
   LastCommand = kNone;

@@ -119,6 +119,9 @@ void PromptLine(uint8_t mode);
 
 void Beep();
 
+// A key byte with a to z made capitals; every other byte as it is.
+uint8_t UpCase(uint8_t c);
+
 }  // namespace keys
 
 #endif  // EXAMPREP_SCREEN_KEYS_H_

@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/lpt.h"
 #include "platform/systime.h"
+#include "screen/keys.h"
 
 namespace shared {
 namespace {
@@ -15,8 +16,6 @@ constexpr uint16_t kHiddenCursorLines = 0x2000;
 constexpr uint16_t kShownCursorLines = 0x0706;
 constexpr int kMessageRow = 25;
 constexpr int kPrintQuestionColumn = 22;
-
-uint8_t UpCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 }  // namespace
 
@@ -31,7 +30,7 @@ void WaitAnyKey() {
 
 bool ReadYesNoKey() {
   for (;;) {
-    const uint8_t k = UpCase(console::ReadKey());
+    const uint8_t k = keys::UpCase(console::ReadKey());
     if (k == 0) {
       // An extended key is consumed whole and answers nothing, whatever its scan code
       // (Shift-F6 has the code of "Y").
