@@ -100,28 +100,12 @@ void PutPieces(int row, const Piece* pieces, int count) {
   }
 }
 
-std::string Repeated(std::string_view piece, int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += piece;
-  return s;
-}
-
-// A single-line box filling an image of width x rows.
-void ComposeBox(uint8_t* cells, int width, int rows, uint8_t colour) {
-  const std::string bar = Repeated("─", width - 2);
-  images::ComposeImage(cells, width, rows, {}, colour);
-  images::PutImageText(cells, width, 1, 1, "┌" + bar + "┐", colour);
-  for (int r = 2; r < rows; ++r) {
-    images::PutImageText(cells, width, r, 1, "│", colour);
-    images::PutImageText(cells, width, r, width, "│", colour);
-  }
-  images::PutImageText(cells, width, rows, 1, "└" + bar + "┘", colour);
-}
-
 void ComposeImages() {
   static bool composed = false;
   if (composed) return;
-  ComposeBox(helpImage.cells(), kHelpWidth, kHelpRows, colours::kYellowOnBlue);
+  images::ComposeImage(helpImage.cells(), kHelpWidth, kHelpRows, {}, colours::kYellowOnBlue);
+  images::DrawBox(helpImage.cells(), kHelpWidth, 1, 1, kHelpWidth, kHelpRows,
+                  colours::kYellowOnBlue);
   for (int i = 0; i < kHelpItems; ++i) {
     const int row = i + 2;  // row 1 is the box's top
     images::PutImageText(helpImage.cells(), kHelpWidth, row, 3, kHelpItemTexts[i],
@@ -130,7 +114,9 @@ void ComposeImages() {
     images::PaintImage(helpImage.cells(), kHelpWidth, row, 3 + static_cast<int>(hot), 1,
                        colours::kLightRed);
   }
-  ComposeBox(popupImage.cells(), kPopupWidth, kPopupRows, colours::kYellowOnBlue);
+  images::ComposeImage(popupImage.cells(), kPopupWidth, kPopupRows, {}, colours::kYellowOnBlue);
+  images::DrawBox(popupImage.cells(), kPopupWidth, 1, 1, kPopupWidth, kPopupRows,
+                  colours::kYellowOnBlue);
   images::PutImageText(popupImage.cells(), kPopupWidth, 2, kPopupTextColumn, kPopupText,
                        colours::kYellowOnBlue);
   composed = true;

@@ -169,12 +169,6 @@ int16_t Remaining;  // QuestionCount - Picked; blank likewise
 int CurrentField;
 std::string FormTitle;
 
-std::string Repeated(std::string_view piece, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
-  return s;
-}
-
 void ComposeImages() {
   static bool composed = false;
   if (composed) return;
@@ -202,7 +196,7 @@ void ComposeImages() {
     images::PaintImage(menuImage.cells(), kMenuWidth, i + 2, kHotKeyColumn, 1, colours::kLightRed);
   }
 
-  const std::string bar = Repeated("─", kPopupWidth - 2);
+  const std::string bar = images::HorizontalLine(kPopupWidth - 2);
   const std::string inside(kPopupWidth - 2, ' ');
   for (int i = 0; i < 3; ++i) {
     uint8_t* popup = popupImages[i].cells();

@@ -118,7 +118,7 @@ images::StoredImage<kBoxWidth, kBoxRows> boxImage;
 void ComposeBox() {
   static bool composed = false;
   if (composed) return;
-  const std::string bar = reviewforms::HorizontalLine(kBoxWidth - 2);
+  const std::string bar = images::HorizontalLine(kBoxWidth - 2);
   const std::string side = "│" + std::string(kBoxWidth - 2, ' ') + "│";
   images::ComposeImage(boxImage.cells(), kBoxWidth, kBoxRows,
                        {"┌" + bar + "┐", side, side, side, side, side, side, side, "└" + bar + "┘",

@@ -11,10 +11,4 @@ void PlaceField(int imageRow, int offset, std::string_view picture, int16_t leng
   fields::PlaceField(imageRow, offset);
 }
 
-std::string HorizontalLine(int count) {
-  std::string line;
-  for (int i = 0; i < count; ++i) line += "─";
-  return line;
-}
-
 }  // namespace reviewforms

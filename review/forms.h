@@ -5,7 +5,6 @@
 #define EXAMPREP_REVIEW_FORMS_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "screen/images.h"
@@ -16,9 +15,6 @@ namespace reviewforms {
 // is the runtime's display-field colour) with picture and length, for the field on image
 // row imageRow (from 1) at column offset (from 0) of the current form.
 void PlaceField(int imageRow, int offset, std::string_view picture, int16_t length);
-
-// count single horizontal box lines, in UTF-8 as images::ComposeImage takes its rows.
-std::string HorizontalLine(int count);
 
 }  // namespace reviewforms
 

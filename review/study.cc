@@ -169,7 +169,7 @@ void ComposeForm() {
   static bool composed = false;
   if (composed) return;
   uint8_t* cells = formImage.cells();
-  const std::string bar = reviewforms::HorizontalLine(questions::kTextWidth);
+  const std::string bar = images::HorizontalLine(questions::kTextWidth);
   const std::string textRow = " │" + std::string(questions::kTextWidth, 'S') + "│";
   const std::string choiceTail(questions::kChoiceWidth, 'S');
   images::ComposeImage(
@@ -262,7 +262,7 @@ Popup filePopup{"No Questions in file now !!! Press any key to continue", {}, fa
 void ShowPopup(Popup& popup) {
   constexpr int kInside = kPopupWidth - 2;
   if (!popup.composed) {
-    const std::string bar = reviewforms::HorizontalLine(kInside);
+    const std::string bar = images::HorizontalLine(kInside);
     const int before = (kInside - static_cast<int>(popup.message.size())) / 2;
     std::string middle = std::string(before, ' ') + std::string(popup.message);
     middle.resize(kInside, ' ');

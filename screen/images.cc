@@ -69,6 +69,23 @@ void PutImageText(uint8_t* cells, int width, int row, int column, std::string_vi
   }
 }
 
+std::string HorizontalLine(int count) {
+  std::string line;
+  for (int i = 0; i < count; ++i) line += "─";
+  return line;
+}
+
+void DrawBox(uint8_t* cells, int width, int row, int column, int boxWidth, int boxRows,
+             uint8_t colour) {
+  const std::string bar = HorizontalLine(boxWidth - 2);
+  PutImageText(cells, width, row, column, "┌" + bar + "┐", colour);
+  for (int r = row + 1; r < row + boxRows - 1; ++r) {
+    PutImageText(cells, width, r, column, "│", colour);
+    PutImageText(cells, width, r, column + boxWidth - 1, "│", colour);
+  }
+  PutImageText(cells, width, row + boxRows - 1, column, "└" + bar + "┘", colour);
+}
+
 // --- Video set-up, colours and cursor -------------------------------------------------------
 
 void DetectVideo() {

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace images {
@@ -119,6 +120,12 @@ void PaintImage(uint8_t* cells, int width, int row, int column, int length, uint
 // Writes UTF-8 text into image row from column in attribute.
 void PutImageText(uint8_t* cells, int width, int row, int column, std::string_view utf8,
                   uint8_t attribute);
+// count single horizontal box lines, in UTF-8 as ComposeImage takes its rows.
+std::string HorizontalLine(int count);
+// A single-line box of boxWidth x boxRows with its top-left corner at image (row, column),
+// in colour; the cells inside it stay as they are.
+void DrawBox(uint8_t* cells, int width, int row, int column, int boxWidth, int boxRows,
+             uint8_t colour);
 
 // --- Operations ----------------------------------------------------------------------------
 

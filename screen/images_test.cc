@@ -283,6 +283,24 @@ TEST_F(ImagesTest, FieldTextGoesIntoTheImageAtTheFieldsRowAndIsCutAtItsEnd) {
   EXPECT_EQ(console::WhereX(), 78);  // the cursor does not move
 }
 
+TEST_F(ImagesTest, DrawBoxFramesOnlyItsEdgeAtItsPlace) {
+  images::StoredImage<6, 4> image;
+  images::ComposeImage(image.cells(), 6, 4, {"abcdef", "ghijkl", "mnopqr", "stuvwx"}, 0x07);
+  images::DrawBox(image.cells(), 6, 2, 2, 4, 3, 0x1E);
+  auto row = [&](int r) {
+    std::string text;
+    for (int k = 0; k < 6; ++k) text += static_cast<char>(image.data[((r - 1) * 6 + k) * 2]);
+    return text;
+  };
+  EXPECT_EQ(row(1), "abcdef");
+  EXPECT_EQ(row(2), "g\xDA\xC4\xC4\xBFl");
+  EXPECT_EQ(row(3), "m\xB3op\xB3r");
+  EXPECT_EQ(row(4), "s\xC0\xC4\xC4\xD9x");
+  EXPECT_EQ(image.data[(1 * 6 + 1) * 2 + 1], 0x1E);
+  EXPECT_EQ(image.data[(2 * 6 + 2) * 2 + 1], 0x07);  // the inside keeps its colour
+  EXPECT_EQ(images::HorizontalLine(3), "───");
+}
+
 TEST_F(ImagesTest, WrappedIndexes) {
   EXPECT_EQ(images::NextWrapped(22, 22), 1);
   EXPECT_EQ(images::NextWrapped(3, 22), 4);

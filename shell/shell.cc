@@ -111,22 +111,6 @@ constexpr BoxLine kGoodbyeLines[] = {
 };
 images::StoredImage<58, 10> goodbyeImage;
 
-// A single-line box of the given size at (row, column) of an image.
-void DrawBox(uint8_t* cells, int width, int row, int column, int boxWidth, int boxHeight,
-             uint8_t colour) {
-  const std::string bar = [&] {
-    std::string s;
-    for (int i = 0; i < boxWidth - 2; ++i) s += "─";
-    return s;
-  }();
-  images::PutImageText(cells, width, row, column, "┌" + bar + "┐", colour);
-  for (int r = row + 1; r < row + boxHeight - 1; ++r) {
-    images::PutImageText(cells, width, r, column, "│", colour);
-    images::PutImageText(cells, width, r, column + boxWidth - 1, "│", colour);
-  }
-  images::PutImageText(cells, width, row + boxHeight - 1, column, "└" + bar + "┘", colour);
-}
-
 // Writes text centred between two columns (inclusive) of an image row.
 int PutCentred(uint8_t* cells, int width, int row, int first, int last, std::string_view text,
                uint8_t colour) {
@@ -145,7 +129,7 @@ void ColourInitials(uint8_t* cells, int width, int row, int column) {
 void ComposeMenuImage() {
   uint8_t* cells = menuImage.cells();
   images::ComposeImage(cells, 27, 8, {}, colours::kYellowOnBlue);
-  DrawBox(cells, 27, 1, 1, 27, 8, colours::kYellowOnBlue);
+  images::DrawBox(cells, 27, 1, 1, 27, 8, colours::kYellowOnBlue);
   for (int i = 0; i < kMenuItems; ++i) {
     const int row = i + 2;
     images::PutImageText(cells, 27, row, 3, kMenuItemTexts[i], colours::kYellowOnBlue);
@@ -163,7 +147,7 @@ void ComposeWelcomeImage() {
     }
     images::PutImageText(cells, 74, letter.firstRow + 2, letter.column + 7, letter.word, letter.colour);
   }
-  DrawBox(cells, 74, 1, kBoxLeft, kBoxRight - kBoxLeft + 1, 21, colours::kLightRed);
+  images::DrawBox(cells, 74, 1, kBoxLeft, kBoxRight - kBoxLeft + 1, 21, colours::kLightRed);
   for (const BoxLine& line : kWelcomeLines) {
     const int column = PutCentred(cells, 74, line.row, kBoxLeft + 1, kBoxRight - 1, line.text, line.colour);
     if (line.row == 2) ColourInitials(cells, 74, 2, column + static_cast<int>(line.text.find("Z.E.P.H.")));
@@ -175,7 +159,7 @@ void ComposeWelcomeImage() {
 void ComposeGoodbyeImage() {
   uint8_t* cells = goodbyeImage.cells();
   images::ComposeImage(cells, 58, 10, {}, colours::kYellowOnBlack);
-  DrawBox(cells, 58, 1, 1, 58, 10, colours::kYellowOnBlack);
+  images::DrawBox(cells, 58, 1, 1, 58, 10, colours::kYellowOnBlack);
   for (const BoxLine& line : kGoodbyeLines) {
     const int column = PutCentred(cells, 58, line.row, 2, 57, line.text, line.colour);
     if (line.row == 3) ColourInitials(cells, 58, 3, column + static_cast<int>(line.text.find("Z.E.P.H.")));
