@@ -125,8 +125,8 @@ constexpr FieldPlace kFieldPlaces[kFieldCount + 1] = {
     {18, 29, 5, colours::kYellowOnBlack},  // pool total
     {2, 17, 25, colours::kYellowOnBlack},  // form title
 };
-// The title field: 25 positions of any character, in the compact form.
-const std::string kTitlePicture = {fields::kCompactPicture, 25, fields::kAnyCharacter};
+// The title field: 25 positions of any character.
+const std::string kTitlePicture = fields::TextPicture(25);
 
 const std::string kTimedHelp = "Press Space Bar then <Enter> to decide" + std::string(26, ' ') +
                                "(F1 Help Menu)";

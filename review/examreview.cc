@@ -111,7 +111,7 @@ constexpr int kBoxRows = 10;
 constexpr int kBoxTop = 16;
 constexpr int kBoxLeft = 1;
 constexpr int kBoxFieldColumn = 1;  // from the image's left edge, as field columns count
-const std::string kLinePicture = {fields::kCompactPicture, questions::kTextWidth, fields::kAnyCharacter};
+const std::string kLinePicture = fields::TextPicture(questions::kTextWidth);
 
 images::StoredImage<kBoxWidth, kBoxRows> boxImage;
 

@@ -42,11 +42,6 @@ constexpr std::string_view kSectionNames[kCategories + 1] = {
     "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS Test"};
 
 
-// A text field of width positions of any character, in the compact form.
-std::string TextPicture(int width) {
-  return {fields::kCompactPicture, static_cast<char>(width), fields::kAnyCharacter};
-}
-
 // --- The run ----------------------------------------------------------------------------
 
 struct ReviewRun {
@@ -194,7 +189,7 @@ void PlaceField(const FieldPlace& place, int rowsDown, std::string_view picture,
 }
 
 void ShowTextField(const FieldPlace& place, int rowsDown, std::string_view text, uint8_t colour) {
-  PlaceField(place, rowsDown, TextPicture(place.width), colour);
+  PlaceField(place, rowsDown, fields::TextPicture(place.width), colour);
   std::string value(text);
   fields::EditStringField(value);
 }

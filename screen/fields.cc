@@ -252,6 +252,10 @@ bool PutCharacter(Cursor& c, char ch, bool insert, bool autoAdvance) {
 
 }  // namespace
 
+std::string TextPicture(int width) {
+  return {kCompactPicture, static_cast<char>(width), static_cast<char>(kAnyCharacter)};
+}
+
 // --- The core ------------------------------------------------------------------------------
 
 void JustifyText(std::string& text, uint8_t pad, int width, uint8_t justification) {

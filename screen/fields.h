@@ -44,6 +44,8 @@ enum : uint8_t {
 };
 // A compact picture: this character, a count and a code stand for count times the code.
 constexpr char kCompactPicture = 31;
+// The compact picture of width (at most 255) positions of any character.
+std::string TextPicture(int width);
 
 // Justification.
 constexpr uint8_t kNoJustification = 0;

@@ -229,8 +229,8 @@ constexpr int kNumberOffset = 17;
 constexpr int kTextRow = 4;
 constexpr int kTextOffset = 3;
 constexpr int16_t kTemplateLength = 3;
-// 26 positions of any character, in the compact form.
-const std::string kTextPicture = {fields::kCompactPicture, 26, fields::kAnyCharacter};
+// 26 positions of any character.
+const std::string kTextPicture = fields::TextPicture(26);
 
 images::StoredImage<32, 7> popupImage;
 
