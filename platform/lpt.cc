@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/fileio.h"
+
 namespace lpt {
 
 Channel PrinterOutput;
@@ -136,13 +138,7 @@ struct Channel::State {
       CancelJob();
       return false;
     }
-    while (!bytes.empty()) {
-      const ssize_t n = write(fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
+    return fileio::WriteAll(fd, bytes);
   }
 
   // Ends the printout in progress: the spooler gets its job; a file or device has

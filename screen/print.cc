@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/fileio.h"
 #include "platform/lpt.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -51,16 +52,6 @@ void FailPrintout() {
   prompts::ShowIoError();
 }
 
-bool WriteToFile(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
 // One tested write on the channel of the current target.
 bool Emit(std::string_view bytes) {
   if (printoutFailed) return false;
@@ -69,7 +60,7 @@ bool Emit(std::string_view bytes) {
   if (images::OutputTarget == images::kToPrinter) {
     written = printer.Write(bytes);
   } else if (images::OutputTarget == images::kToPrintFile) {
-    written = WriteToFile(printFile, bytes);
+    written = fileio::WriteAll(printFile, bytes);
   }
   if (!written) FailPrintout();
   return written;

@@ -16,6 +16,7 @@
 
 #include "exam/state.h"
 #include "platform/console.h"
+#include "platform/fileio.h"
 #include "platform/runerror.h"
 #include "screen/fields.h"
 #include "shell/shared.h"
@@ -149,15 +150,8 @@ bool CountRecords(int fd, off_t& count) {
 
 // Writes the whole record at offset, going on after a partial write; false on failure.
 bool WriteRecordAt(int fd, const ScoreRecord& record, off_t offset) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(&record);
-  size_t done = 0;
-  while (done < sizeof record) {
-    const ssize_t n = pwrite(fd, bytes + done, sizeof record - done, offset + off_t(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
+  return fileio::WriteAllAt(
+      fd, std::string_view(reinterpret_cast<const char*>(&record), sizeof record), offset);
 }
 
 bool ReadRecordAt(int fd, ScoreRecord& record, off_t offset) {
