@@ -30,10 +30,6 @@ constexpr int kFormLeft = 11;
 
 const std::string kRule = "|" + std::string(58, '=') + "|";
 const std::string kFrame = "|" + std::string(58, ' ') + "|";
-constexpr std::string_view kCategoryNames[pools::kCategories + 1] = {
-    "",           "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
-    "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS TEST",
-};
 
 // Image rows.
 constexpr int kTitleRow = 2;
@@ -82,10 +78,10 @@ void ComposeForm() {
                         kFrame},
                        colours::kYellowOnBlack);
   for (int k = 1; k <= pools::kCategories; ++k) {
-    images::PutImageText(cells, kFormWidth, kFirstCategoryRow + k - 1, 1, TableRow(kCategoryNames[k]),
-                         colours::kYellowOnBlack);
+    images::PutImageText(cells, kFormWidth, kFirstCategoryRow + k - 1, 1,
+                         TableRow(pools::kCategoryNames[k]), colours::kYellowOnBlack);
     images::PaintImage(cells, kFormWidth, kFirstCategoryRow + k - 1, 4,
-                       static_cast<int>(kCategoryNames[k].size()), colours::kLightCyan);
+                       static_cast<int>(pools::kCategoryNames[k].size()), colours::kLightCyan);
   }
   images::PutImageText(cells, kFormWidth, kFormRows, 1, kRule, colours::kYellowOnBlack);
   images::PaintImage(cells, kFormWidth, kTitleRow, 17, 27, colours::kLightRed);

@@ -76,10 +76,7 @@ constexpr ImageText kFormTexts[] = {
 // The names in the category rows, in category order, from image column 7 of rows 10 to 17.
 constexpr int kFirstCategoryRow = 10;
 constexpr int kCategoryNameColumn = 7;
-constexpr std::string_view kCategoryNames[pools::kCategories + 1] = {
-    "", "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
-    "Biochemistry", "Pathology", "Anatomy", "FMGEMS TEST",
-};
+
 struct ImagePaint {
   int row;
   int column;
@@ -182,7 +179,7 @@ void ComposeImages() {
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
     images::PaintImage(cells, kFormWidth, kFirstCategoryRow + k - 1, kCategoryNameColumn,
-                       static_cast<int>(kCategoryNames[k].size()), colours::kLightCyan);
+                       static_cast<int>(pools::kCategoryNames[k].size()), colours::kLightCyan);
   }
 
   images::ComposeImage(menuImage.cells(), kMenuWidth, kMenuRows,

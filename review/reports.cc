@@ -17,6 +17,7 @@
 #include "screen/print.h"
 #include "shell/date.h"
 #include "shell/shared.h"
+#include "storage/pools.h"
 #include "storage/scores.h"
 
 namespace reports {
@@ -69,10 +70,6 @@ constexpr int kFormRows = 20;
 constexpr int kFormTop = 2;
 constexpr int kFormLeft = 11;
 
-constexpr std::string_view kCategoryNames[pools::kCategories + 1] = {
-    "",           "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
-    "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS TEST",
-};
 
 // Image rows and columns (from 1) of the table and its fields. The 5-digit sums end in
 // the column where the results form's 3-digit counts end.
@@ -135,10 +132,10 @@ void ComposeDiagnosticForm() {
                        colours::kYellowOnBlack);
   for (int k = 1; k <= pools::kCategories; ++k) {
     const int row = kFirstCategoryRow + k - 1;
-    images::PutImageText(cells, kFormWidth, row, 1, TableRow(kCategoryNames[k]),
+    images::PutImageText(cells, kFormWidth, row, 1, TableRow(pools::kCategoryNames[k]),
                          colours::kYellowOnBlack);
-    images::PaintImage(cells, kFormWidth, row, kLabelColumn, static_cast<int>(kCategoryNames[k].size()),
-                       colours::kLightCyan);
+    images::PaintImage(cells, kFormWidth, row, kLabelColumn,
+                       static_cast<int>(pools::kCategoryNames[k].size()), colours::kLightCyan);
   }
   images::PutImageText(cells, kFormWidth, kFormRows, 1, rule, colours::kYellowOnBlack);
   images::PaintImage(cells, kFormWidth, kTitleRow, kTitleBoxColumn + 2, static_cast<int>(kTitle.size()),

@@ -37,6 +37,8 @@ constexpr uint8_t kOtherChoice = colours::kRedOnLightGrey;
 constexpr uint8_t kPopupMessage = colours::kYellowOnRed;
 
 constexpr char kMissedLabel[] = "time(s) missed";
+// The review form's section field writes the last name "FMGEMS Test", not as the exam
+// forms' pools::kCategoryNames do.
 constexpr std::string_view kSectionNames[kCategories + 1] = {
     "",           "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
     "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS Test"};
@@ -85,6 +87,7 @@ constexpr int kMenuTop = 7;
 constexpr int kMenuLeft = 30;
 constexpr char kMenuKeys[] = "ABPMYCTNFE";
 constexpr int kMenuItems = 10;
+// The menu's own spelling of the names: only each entry's hot letter is a capital.
 constexpr std::string_view kMenuEntries[kMenuItems] = {
     " All sections", " Behavioral science", " Pharmacology", " Microbiology", " phYsiology",
     " bioChemistry", " paThology",          " aNatomy",      " Fmgems test",  " Exit"};

@@ -8,11 +8,18 @@
 #define EXAMPREP_STORAGE_POOLS_H_
 
 #include <cstdint>
+#include <string_view>
 
 namespace pools {
 
 constexpr int kCategories = 8;
 constexpr int kPlaces = 50;  // a category holds at most this many questions
+
+// The category names as the exam setup, results and diagnostic forms spell them.
+constexpr std::string_view kCategoryNames[kCategories + 1] = {
+    "",             "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
+    "Biochemistry", "Pathology",          "Anatomy",      "FMGEMS TEST",
+};
 
 struct CategoryRange {
   int16_t first;

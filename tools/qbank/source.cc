@@ -16,6 +16,8 @@ using questions::QuestionRecord;
 
 namespace {
 
+// qbank's messages and listing write the last name "FMGEMS Test", not as the exam forms'
+// pools::kCategoryNames do.
 constexpr const char* kCategoryNames[pools::kCategories + 1] = {
     "",           "Behavioral Science", "Pharmacology", "Microbiology", "Physiology",
     "Biochemistry", "Pathology",        "Anatomy",      "FMGEMS Test",
