@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "recmgr/layout.h"
 #include "storage/questions.h"
 
 namespace keyedfile {
@@ -36,15 +37,17 @@ void PutWord(uint8_t* at, uint16_t value) {
 }  // namespace
 
 std::array<uint8_t, 32> Specification(uint16_t recordLength) {
+  static_assert(layout::kDefinitionSize == 32);
   std::array<uint8_t, 32> spec{};
-  PutWord(&spec[0], recordLength);
-  PutWord(&spec[2], 2048);    // page size
-  PutWord(&spec[4], 1);       // one key
-  PutWord(&spec[10], 1);      // file flags
-  PutWord(&spec[16], 1);      // the key starts at byte 1 of the record
-  PutWord(&spec[18], 2);      // and is 2 bytes long
-  PutWord(&spec[20], 0x100);  // extended type; unique, not modifiable
-  spec[26] = 1;               // extended type: signed integer
+  PutWord(&spec[layout::kDefinitionRecordLength], recordLength);
+  PutWord(&spec[layout::kDefinitionPageSize], 2048);
+  PutWord(&spec[layout::kDefinitionNumberOfKeys], 1);
+  PutWord(&spec[layout::kDefinitionFileFlags], layout::kFileFlagVariableLength);
+  PutWord(&spec[layout::kDefinitionKeyPosition], 1);  // the key starts at byte 1 of the record
+  PutWord(&spec[layout::kDefinitionKeyLength], 2);    // and is 2 bytes long
+  // Unique and not modifiable, which are no flags.
+  PutWord(&spec[layout::kDefinitionKeyFlags], layout::kKeyFlagExtendedType);
+  spec[layout::kDefinitionExtendedKeyType] = layout::kKeyTypeInteger;
   return spec;
 }
 
