@@ -7,11 +7,11 @@
 #include "exam/state.h"
 #include "platform/systime.h"
 #include "screen/fields.h"
+#include "storage/questions.h"
 
 namespace pick {
 namespace {
 
-constexpr int kChoices = 5;
 // Exchanges of display letters made on the layout of the first drawn position of each
 // pass of the shuffle.
 constexpr int kLayoutExchanges = 5;
@@ -77,7 +77,9 @@ void PickFromCategory(int category, int count, int firstPosition) {
     exam::ExamState.QuestionNumbers[p] = pool.Numbers[category][e];
     exam::AnswerOrder& order = exam::ExamState.AnswerOrders[p];
     order.CorrectPosition = pool.CorrectChoices[category][e];
-    for (int letter = 1; letter <= kChoices; ++letter) order.ChoiceAt[letter] = static_cast<int16_t>(letter);
+    for (int letter = 1; letter <= questions::kChoices; ++letter) {
+      order.ChoiceAt[letter] = static_cast<int16_t>(letter);
+    }
     std::swap(pool.Numbers[category][e], pool.Numbers[category][d]);
     std::swap(pool.CorrectChoices[category][e], pool.CorrectChoices[category][d]);
     --d;
@@ -92,8 +94,8 @@ void ShuffleExam() {
     const int b = Random(n) + 1;
     exam::AnswerOrder& order = exam::ExamState.AnswerOrders[a];
     for (int i = 0; i < kLayoutExchanges; ++i) {
-      const int e = Random(kChoices) + 1;
-      const int f = Random(kChoices) + 1;
+      const int e = Random(questions::kChoices) + 1;
+      const int f = Random(questions::kChoices) + 1;
       // The right choice's display letter follows the exchange.
       if (e - 1 == order.CorrectPosition) {
         order.CorrectPosition = static_cast<int16_t>(f - 1);

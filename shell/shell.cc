@@ -128,41 +128,54 @@ void ColourInitials(uint8_t* cells, int width, int row, int column) {
 
 void ComposeMenuImage() {
   uint8_t* cells = menuImage.cells();
-  images::ComposeImage(cells, 27, 8, {}, colours::kYellowOnBlue);
-  images::DrawBox(cells, 27, 1, 1, 27, 8, colours::kYellowOnBlue);
+  const int width = menuImage.kWidth;
+  const int rows = menuImage.kRows;
+  images::ComposeImage(cells, width, rows, {}, colours::kYellowOnBlue);
+  images::DrawBox(cells, width, 1, 1, width, rows, colours::kYellowOnBlue);
   for (int i = 0; i < kMenuItems; ++i) {
     const int row = i + 2;
-    images::PutImageText(cells, 27, row, 3, kMenuItemTexts[i], colours::kYellowOnBlue);
+    images::PutImageText(cells, width, row, 3, kMenuItemTexts[i], colours::kYellowOnBlue);
     const size_t hot = kMenuItemTexts[i].find(kMainMenuKeys[i]);
-    images::PaintImage(cells, 27, row, 3 + static_cast<int>(hot), 1, colours::kLightRed);
+    images::PaintImage(cells, width, row, 3 + static_cast<int>(hot), 1, colours::kLightRed);
   }
 }
 
 void ComposeWelcomeImage() {
   uint8_t* cells = welcomeImage.cells();
-  images::ComposeImage(cells, 74, 24, {}, colours::kYellowOnBlack);
+  const int width = welcomeImage.kWidth;
+  const int rows = welcomeImage.kRows;
+  images::ComposeImage(cells, width, rows, {}, colours::kYellowOnBlack);
   for (const BlockLetter& letter : kBlockLetters) {
     for (int r = 0; r < 5; ++r) {
-      images::PutImageText(cells, 74, letter.firstRow + r, letter.column, letter.rows[r], letter.colour);
+      images::PutImageText(cells, width, letter.firstRow + r, letter.column, letter.rows[r],
+                           letter.colour);
     }
-    images::PutImageText(cells, 74, letter.firstRow + 2, letter.column + 7, letter.word, letter.colour);
+    images::PutImageText(cells, width, letter.firstRow + 2, letter.column + 7, letter.word,
+                         letter.colour);
   }
-  images::DrawBox(cells, 74, 1, kBoxLeft, kBoxRight - kBoxLeft + 1, 21, colours::kLightRed);
+  images::DrawBox(cells, width, 1, kBoxLeft, kBoxRight - kBoxLeft + 1, 21, colours::kLightRed);
   for (const BoxLine& line : kWelcomeLines) {
-    const int column = PutCentred(cells, 74, line.row, kBoxLeft + 1, kBoxRight - 1, line.text, line.colour);
-    if (line.row == 2) ColourInitials(cells, 74, 2, column + static_cast<int>(line.text.find("Z.E.P.H.")));
+    const int column =
+        PutCentred(cells, width, line.row, kBoxLeft + 1, kBoxRight - 1, line.text, line.colour);
+    if (line.row == 2) {
+      ColourInitials(cells, width, 2, column + static_cast<int>(line.text.find("Z.E.P.H.")));
+    }
   }
-  PutCentred(cells, 74, 23, 1, 74, kAuthorship[0], colours::kLightRed);
-  PutCentred(cells, 74, 24, 1, 74, kAuthorship[1], colours::kLightRed);
+  PutCentred(cells, width, 23, 1, width, kAuthorship[0], colours::kLightRed);
+  PutCentred(cells, width, 24, 1, width, kAuthorship[1], colours::kLightRed);
 }
 
 void ComposeGoodbyeImage() {
   uint8_t* cells = goodbyeImage.cells();
-  images::ComposeImage(cells, 58, 10, {}, colours::kYellowOnBlack);
-  images::DrawBox(cells, 58, 1, 1, 58, 10, colours::kYellowOnBlack);
+  const int width = goodbyeImage.kWidth;
+  const int rows = goodbyeImage.kRows;
+  images::ComposeImage(cells, width, rows, {}, colours::kYellowOnBlack);
+  images::DrawBox(cells, width, 1, 1, width, rows, colours::kYellowOnBlack);
   for (const BoxLine& line : kGoodbyeLines) {
-    const int column = PutCentred(cells, 58, line.row, 2, 57, line.text, line.colour);
-    if (line.row == 3) ColourInitials(cells, 58, 3, column + static_cast<int>(line.text.find("Z.E.P.H.")));
+    const int column = PutCentred(cells, width, line.row, 2, width - 1, line.text, line.colour);
+    if (line.row == 3) {
+      ColourInitials(cells, width, 3, column + static_cast<int>(line.text.find("Z.E.P.H.")));
+    }
   }
 }
 
@@ -297,7 +310,7 @@ void Dispatch() {
 
 void MainMenu() {
   ComposeImages();
-  images::PrepareImage(menuImage.cells(), 27 * 8, menuImage.prepared());
+  images::PrepareImage(menuImage.cells(), menuImage.kCells, menuImage.prepared());
   images::DefineForm(menuImage, kMenuRow, kMenuColumn, colours::kYellowOnBlue);
   images::ClearScreen();
   keys::MenuChoice(MainMenuChoice, kMainMenuKeys, images::ScreenSettings.menuHighlightColour, false,

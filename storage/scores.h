@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "storage/countedtext.h"
+#include "storage/pools.h"
 
 namespace scores {
 
@@ -32,9 +33,9 @@ constexpr char kFileName[] = "Scores.Dat";
 // category c is at [c - 1].
 struct __attribute__((packed)) ScoreRecord {
   CountedText<6> Date;                  // MMDDYY
-  int16_t QuestionsPerCategory[8];      // 32767 when the category was not in the exam
-  int16_t CorrectPerCategory[8];        // 32767 likewise
-  Real6 PercentPerCategory[8];          // the real blank likewise
+  int16_t QuestionsPerCategory[pools::kCategories];  // 32767 when the category was not in the exam
+  int16_t CorrectPerCategory[pools::kCategories];    // 32767 likewise
+  Real6 PercentPerCategory[pools::kCategories];      // the real blank likewise
   int16_t QuestionCount;
   int16_t CorrectCount;
   Real6 Percent;

@@ -208,8 +208,8 @@ void StartQuestion(Reader& r, const Line& line) {
                                std::to_string(first->second) + ")");
     return;
   }
-  if (++r.perCategory[category] == kMaxPerCategory + 1) {
-    Report(r, line.number, std::string("more than ") + std::to_string(kMaxPerCategory) +
+  if (++r.perCategory[category] == pools::kPlaces + 1) {
+    Report(r, line.number, std::string("more than ") + std::to_string(pools::kPlaces) +
                                " questions in " + kCategoryNames[category]);
   }
 }
@@ -486,9 +486,10 @@ std::vector<std::string> InexactQuestions(std::span<const QuestionRecord> record
     messages.push_back(message);
   }
   for (int c = 1; c <= pools::kCategories; ++c) {
-    if (perCategory[c] > kMaxPerCategory) {
-      messages.push_back(std::string(kCategoryNames[c]) + " holds " + std::to_string(perCategory[c]) +
-                         " questions; at most " + std::to_string(kMaxPerCategory) + " can be imported");
+    if (perCategory[c] > pools::kPlaces) {
+      messages.push_back(std::string(kCategoryNames[c]) + " holds " +
+                         std::to_string(perCategory[c]) + " questions; at most " +
+                         std::to_string(pools::kPlaces) + " can be imported");
     }
   }
   return messages;
@@ -508,8 +509,8 @@ std::string Listing(std::span<const QuestionRecord> records) {
     const size_t count = numbers[c].size();
     out += std::string(kCategoryNames[c]) + " (" + std::to_string(range.first) + "-" +
            std::to_string(range.last) + "): " + std::to_string(count);
-    if (count > kMaxPerCategory) {
-      out += ", of which examprep uses the first " + std::to_string(kMaxPerCategory);
+    if (count > pools::kPlaces) {
+      out += ", of which examprep uses the first " + std::to_string(pools::kPlaces);
     }
     out += "\n";
     AppendWrapped(out, numbers[c]);

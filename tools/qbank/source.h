@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/pools.h"
 #include "storage/questions.h"
 
 namespace source {
-
-constexpr int kMaxPerCategory = 50;  // a category's places in the question pools
 
 // One fault of a source, on its 1-based line.
 struct Fault {
@@ -36,7 +35,7 @@ std::string Format(std::span<const questions::QuestionRecord> records);
 
 // Why records would not come back the same after Format and Parse, one message per
 // question (and per overfull category): a number in no category, more than
-// kMaxPerCategory in one category, a choice out of 0 to 4, a text longer than its field,
+// pools::kPlaces in one category, a choice out of 0 to 4, a text longer than its field,
 // bytes past a text's length that are not zero, a zero byte inside a text (it reads
 // back as a blank). Empty when the round trip is exact.
 std::vector<std::string> InexactQuestions(std::span<const questions::QuestionRecord> records);
