@@ -495,10 +495,6 @@ std::vector<std::string> InexactQuestions(std::span<const QuestionRecord> record
   return messages;
 }
 
-const char* CategoryName(int category) {
-  return category >= 1 && category <= pools::kCategories ? kCategoryNames[category] : "";
-}
-
 std::string Listing(std::span<const QuestionRecord> records) {
   pools::InitCategoryRanges();
   std::vector<int16_t> numbers[pools::kCategories + 1];

@@ -40,9 +40,6 @@ std::string Format(std::span<const questions::QuestionRecord> records);
 // back as a blank). Empty when the round trip is exact.
 std::vector<std::string> InexactQuestions(std::span<const questions::QuestionRecord> records);
 
-// The category's name (1 to 8, in the order of pools::CategoryRanges).
-const char* CategoryName(int category);
-
 // What `qbank list` shows for records in ascending number order: per category its name,
 // range and count, then its numbers; numbers in no category last, then the total.
 std::string Listing(std::span<const questions::QuestionRecord> records);
