@@ -156,8 +156,9 @@ void RecordGuess(int position) {
   e.GuessedPositions[e.GuessCount] = static_cast<int16_t>(position);
 }
 
-// Two states: waiting, and confirming after a letter or Backspace, where Enter makes the
-// answer sure and the Space bar a guess.
+// Each letter or Backspace stores the answer and toggles confirming; the Space bar while
+// confirming records a guess and leaves, any other key ends confirming. Enter leaves with
+// the answer as it stands.
 EntryEnd EnterAnswer(int position) {
   bool confirming = false;
   for (;;) {

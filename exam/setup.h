@@ -19,11 +19,12 @@
 namespace setup {
 
 // Shows the form and edits it until the exam can start or the student leaves. The
-// caller has set ExamTitle and cleared ExamAborted. Reads ExamTitle and the counts of the pool it selects; writes Timed, QuestionCount,
-// Requested, BankTotal and ExamAborted. On return either ExamAborted is true (Return to
-// main menu, or F10 confirmed), or QuestionCount lies in 1 to 160 and equals the sum of
-// the Requested entries that are not blank. A category count of 0 is taken as blank
-// (not requested); a negative one is refused.
+// caller has set ExamTitle and cleared ExamAborted. Reads ExamTitle and the counts of the
+// pool it selects; writes Timed, QuestionCount, Requested, BankTotal and ExamAborted. On
+// return either ExamAborted is true (Return to main menu, or F10 confirmed), or
+// QuestionCount lies in 1 to 160 and equals the sum of the Requested entries that are not
+// blank. A category count of 0 is taken as blank (not requested); a negative one is
+// refused.
 void RunExamSetup();
 
 // The pop-ups of the form.

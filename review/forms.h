@@ -1,6 +1,6 @@
-// The field setter step that the review screens share: placing the one field
-// descriptor on a field of the current form before a field operation (see the field setter convention in
-// screen/images.h).
+// The field setter step that the review screens share: placing the one field descriptor
+// on a field of the current form before a field operation (see the field setter
+// convention in screen/images.h).
 #ifndef EXAMPREP_REVIEW_FORMS_H_
 #define EXAMPREP_REVIEW_FORMS_H_
 

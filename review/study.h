@@ -30,9 +30,9 @@ extern uint8_t SelectedSection;
 // The section menu ("ABPMYCTNFE"; E and Esc are Exit) on a yellow-on-blue screen. A
 // section without questions in the walked pool gets NoQuestionsInSectionPopup and the
 // menu again. Leaves the start-up screen, cleared.
-// Decided: R checks too. Since a section's list ends at its count, an empty bank section
-// has nothing to show; the pop-up says so rather than a review form of a question read
-// earlier, or a silent return to the menu.
+// R checks too: a section's list ends at its count, so an empty bank section has nothing
+// to show, and the pop-up says so rather than showing a review form of a question read
+// earlier or returning silently to the menu.
 void SubjectMenu();
 
 // Runs the review of SelectedSection until Esc. In all-sections mode it opens on the
@@ -42,7 +42,7 @@ void StudyReview();
 
 // The review form for questions::CurrentQuestion and the current section, over rows 1
 // to 24. For V a question without an entry in the missed-questions file shows 0 times
-// missed, not the count of the entry read before it (decided, as in the exam review).
+// missed, not the count of the entry read before it, as in the exam review.
 void ShowReviewForm();
 
 // All-sections mode: on to the first question of the next section that has questions,

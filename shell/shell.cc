@@ -179,7 +179,6 @@ void ComposeGoodbyeImage() {
   }
 }
 
-// Form definition: the image, its size and place, the colours.
 // A full screen drawn without waiting: cleared first, not saved.
 template <int W, int R>
 void ShowFullScreen(images::StoredImage<W, R>& image, int row, int column) {

@@ -1,7 +1,8 @@
 // What the question bank and the missed-questions file share: a record manager file of
-// fixed records keyed by a signed 16-bit number at byte 0, with its position block, its
-// one record buffer, its key buffer and its failure flag. Both modules are thin layers
-// over these procedures; every call stores its status in questions::LastStatus.
+// fixed records keyed by a signed 16-bit number at offset 0 (the definition counts
+// positions from 1), with its position block, its one record buffer, its key buffer and
+// its failure flag. Both modules are thin layers over these procedures; every call stores
+// its status in questions::LastStatus.
 #ifndef EXAMPREP_STORAGE_KEYEDFILE_H_
 #define EXAMPREP_STORAGE_KEYEDFILE_H_
 
