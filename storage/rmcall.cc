@@ -13,6 +13,7 @@
 
 #include "recmgr/channel.h"
 #include "recmgr/protocol.h"
+#include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 
@@ -222,7 +223,7 @@ namespace {
 
 constexpr int kPopupRow = 9;
 constexpr int kPopupColumn = 25;
-constexpr uint8_t kPopupColour = 0x1E;  // yellow on blue
+constexpr uint8_t kPopupColour = colours::kYellowOnBlue;
 // The two fields: image row and columns right of the form's left edge.
 constexpr int kNumberRow = 3;
 constexpr int kNumberOffset = 17;
