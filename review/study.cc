@@ -127,9 +127,7 @@ constexpr int kFormWidth = 80;
 constexpr int kFormRows = 24;
 constexpr int kPrintRow = 19;
 constexpr int kPrintingColumn = 29;
-constexpr int kPrinterErrorColumn = 17;
 constexpr char kPrintingText[] = "Printing question ...";
-constexpr char kPrinterErrorText[] = "** Printer Error **  Press any key to continue";
 constexpr char kChoiceOptions[] = " A \\ B \\ C \\ D \\ E ";
 
 // Field places: image row, column offset from the image's left edge, width.
@@ -202,22 +200,10 @@ void ShowIntegerField(const FieldPlace& place, int16_t value) {
   fields::EditIntegerField(value);
 }
 
-void ShowPrinterError() {
-  console::SetTextAttribute(colours::kYellowOnBlue);
-  shared::WriteOnClearedRow(kPrintRow, kPrinterErrorColumn, kPrinterErrorText);
-  shared::WaitAnyKey();
-}
-
+// The row is blank in the form, so writing on it cleared shows the same as writing on it.
 void PrintWithCheck() {
-  if (!shared::PrinterReady()) {
-    ShowPrinterError();
-    return;
-  }
   console::SetTextAttribute(colours::kYellowOnBlue);
-  console::GotoXY(kPrintingColumn, kPrintRow);
-  console::Write(kPrintingText);
-  console::Present();  // printing waits for nothing: the text is shown while it runs
-  if (!PrintQuestion()) ShowPrinterError();
+  shared::PrintIfReady(kPrintRow, kPrintingColumn, kPrintingText, PrintQuestion);
 }
 
 // --- Keys ------------------------------------------------------------------------------------

@@ -16,6 +16,8 @@ constexpr uint16_t kHiddenCursorLines = 0x2000;
 constexpr uint16_t kShownCursorLines = 0x0706;
 constexpr int kMessageRow = 25;
 constexpr int kPrintQuestionColumn = 22;
+constexpr int kPrinterErrorColumn = 17;
+constexpr char kPrinterErrorText[] = "** Printer Error **  Press any key to continue";
 
 }  // namespace
 
@@ -58,18 +60,28 @@ bool AskPrintResults() {
   return yes;
 }
 
+bool PrintIfReady(int row, int printingColumn, std::string_view printingText,
+                  const std::function<bool()>& print) {
+  if (PrinterReady()) {
+    WriteOnClearedRow(row, printingColumn, printingText);
+    console::Present();  // printing waits for nothing: the text is shown while it runs
+    if (print()) return true;
+  }
+  WriteOnClearedRow(row, kPrinterErrorColumn, kPrinterErrorText);
+  WaitAnyKey();
+  return false;
+}
+
 void OfferToPrint(const std::function<void()>& print) {
   constexpr int kPrintingColumn = 34;
-  constexpr int kPrinterErrorColumn = 17;
+  // The form printout reports its own write errors, so only a printer that is not ready
+  // brings the question back.
+  const auto printForm = [&print] {
+    print();
+    return true;
+  };
   while (AskPrintResults()) {
-    if (PrinterReady()) {
-      WriteOnClearedRow(kMessageRow, kPrintingColumn, "Printing ...");
-      console::Present();  // printing waits for nothing: the text is shown while it runs
-      print();
-      return;
-    }
-    WriteOnClearedRow(kMessageRow, kPrinterErrorColumn, "** Printer Error **  Press any key to continue");
-    WaitAnyKey();
+    if (PrintIfReady(kMessageRow, kPrintingColumn, "Printing ...", printForm)) return;
   }
 }
 

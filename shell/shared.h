@@ -29,9 +29,16 @@ bool PrinterReady();
 void TodayAsText(std::string& date);
 // Asks "Do you want to print the results (Y/N)?" on row 25: true for Y.
 bool AskPrintResults();
+// The printer check before a printout: a ready printer gets printingText at
+// printingColumn of the cleared row, shown at once, and then print. A printer that is not
+// ready, or a print that returns false, gets "** Printer Error **  Press any key to
+// continue" at column 17 of the cleared row and a key. Rows are written in the current
+// text attribute. True when print ran and succeeded.
+bool PrintIfReady(int row, int printingColumn, std::string_view printingText,
+                  const std::function<bool()>& print);
 // The print question on row 25 until the student answers N or print has run: on Y a
 // ready printer gets "Printing ..." and print; one that is not ready is reported with
-// "** Printer Error **  Press any key to continue", a key, and the question again.
+// the printer error of PrintIfReady, and the question comes again.
 void OfferToPrint(const std::function<void()>& print);
 
 }  // namespace shared
