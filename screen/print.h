@@ -57,8 +57,10 @@ void SelectPrintFile(std::string_view name);
 // (the spooler's job is handed over), and when that fails the I/O error message is shown.
 // With no channel open it does nothing. The target is left as it is.
 void ClosePrintFile();
-// Prints images::CurrentForm's first to last print row on the channel, then ends the
-// printout and points the target at the screen. With any other target it prints nothing.
+// Prints images::CurrentForm's first to last print row on the channel. A whole printout
+// then ends it and points the target at the screen; one cut short by a failed write (or
+// a form with no image) leaves the target as it is, which is why callers always follow
+// with images::ResetOutputTarget. With any other target it prints nothing.
 void PrintForm();
 // The printer initialisation: the init string, or the initialisation file it names,
 // which is copied (up to a Ctrl-Z) once, or "NAME not found. Printing w/o
