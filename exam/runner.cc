@@ -14,6 +14,7 @@
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
+#include "screen/prompts.h"
 #include "storage/questions.h"
 
 namespace runner {
@@ -74,15 +75,12 @@ images::StoredImage<kHelpWidth, kHelpRows> helpImage;
 // --- The question-number pop-up ------------------------------------------------------------
 
 constexpr int kPopupRow = 22;
-constexpr int kPopupColumn = 1;
-constexpr int kPopupWidth = 80;
-constexpr int kPopupRows = 3;
 constexpr int kPopupTextColumn = 32;
 constexpr int kNumberImageRow = 2;
 constexpr int kNumberOffset = 50;  // image column 51, from the pop-up's left edge
 constexpr int16_t kNumberLength = 3;
 constexpr char kPopupText[] = "Enter Question --> III";
-images::StoredImage<kPopupWidth, kPopupRows> popupImage;
+prompts::PopupImage popupImage;
 
 // --- Drawing -----------------------------------------------------------------------------------
 
@@ -114,11 +112,7 @@ void ComposeImages() {
     images::PaintImage(helpImage.cells(), kHelpWidth, row, 3 + static_cast<int>(hot), 1,
                        colours::kLightRed);
   }
-  images::ComposeImage(popupImage.cells(), kPopupWidth, kPopupRows, {}, colours::kYellowOnBlue);
-  images::DrawBox(popupImage.cells(), kPopupWidth, 1, 1, kPopupWidth, kPopupRows,
-                  colours::kYellowOnBlue);
-  images::PutImageText(popupImage.cells(), kPopupWidth, 2, kPopupTextColumn, kPopupText,
-                       colours::kYellowOnBlue);
+  prompts::ComposePopup(popupImage, kPopupTextColumn, kPopupText, colours::kYellowOnBlue);
   composed = true;
 }
 
@@ -343,11 +337,8 @@ int FindNextUnanswered() {
 int AskQuestionNumber(int current, int count) {
   ComposeImages();
   const images::FormRecord parent = images::CurrentForm;
-  images::DefineForm(popupImage, kPopupRow, kPopupColumn, colours::kYellowOnBlue);
-  images::PrepareImage(popupImage.cells(), kPopupWidth * kPopupRows, popupImage.prepared());
-  images::ShowForm(2, false, parent.height, parent.width, parent.top, parent.left, kPopupRow,
-                   kPopupColumn, fields::FieldDescriptor.screenRow,
-                   fields::FieldDescriptor.screenColumn, true, false, false);
+  prompts::ShowPopup(popupImage, kPopupRow, parent, fields::FieldDescriptor.screenRow,
+                     fields::FieldDescriptor.screenColumn);
 
   const std::string help = "Question number from 1 to " + std::to_string(count) +
                            ", then <Enter>.  <Esc> stays on this question.";

@@ -145,9 +145,6 @@ constexpr int kHotKeyColumn = 3;
 images::StoredImage<kMenuWidth, kMenuRows> menuImage;
 
 constexpr int kPopupRow = 23;
-constexpr int kPopupColumn = 1;
-constexpr int kPopupWidth = 80;
-constexpr int kPopupRows = 3;
 struct PopupText {
   int column;
   std::string_view text;
@@ -157,7 +154,7 @@ constexpr PopupText kPopupTexts[] = {
     {6, "Maximum of 160 questions allowed    *** Press any key to continue ***"},
     {14, "Cannot start exam   *** Press any key to continue ***"},
 };
-images::StoredImage<kPopupWidth, kPopupRows> popupImages[3];
+prompts::PopupImage popupImages[3];
 
 // --- The values of one run of the form ----------------------------------------------------------
 
@@ -193,16 +190,9 @@ void ComposeImages() {
     images::PaintImage(menuImage.cells(), kMenuWidth, i + 2, kHotKeyColumn, 1, colours::kLightRed);
   }
 
-  const std::string bar = images::HorizontalLine(kPopupWidth - 2);
-  const std::string inside(kPopupWidth - 2, ' ');
   for (int i = 0; i < 3; ++i) {
-    uint8_t* popup = popupImages[i].cells();
-    images::ComposeImage(popup, kPopupWidth, kPopupRows,
-                         {"┌" + bar + "┐", "│" + inside + "│", "└" + bar + "┘"},
-                         colours::kYellowOnBlue);
-    images::PaintImage(popup, kPopupWidth, 2, 2, kPopupWidth - 2, colours::kYellowOnRed);
-    images::PutImageText(popup, kPopupWidth, 2, kPopupTexts[i].column, kPopupTexts[i].text,
-                         colours::kYellowOnRed);
+    prompts::ComposePopup(popupImages[i], kPopupTexts[i].column, kPopupTexts[i].text,
+                          colours::kYellowOnRed);
   }
   composed = true;
 }
@@ -483,11 +473,8 @@ void ShowPopup(Popup popup) {
   ComposeImages();
   auto& image = popupImages[static_cast<int>(popup)];
   const images::FormRecord parent = images::CurrentForm;
-  images::DefineForm(image, kPopupRow, kPopupColumn, colours::kYellowOnBlue);
-  images::PrepareImage(image.cells(), kPopupWidth * kPopupRows, image.prepared());
-  images::ShowForm(2, false, parent.height, parent.width, parent.top, parent.left, kPopupRow,
-                   kPopupColumn, fields::FieldDescriptor.screenRow,
-                   fields::FieldDescriptor.screenColumn, true, false, false);
+  prompts::ShowPopup(image, kPopupRow, parent, fields::FieldDescriptor.screenRow,
+                     fields::FieldDescriptor.screenColumn);
   shared::WaitAnyKey();
 }
 

@@ -14,6 +14,7 @@
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
+#include "screen/prompts.h"
 #include "shell/shared.h"
 #include "shell/shell.h"
 #include "storage/missed.h"
@@ -229,37 +230,26 @@ ReviewKey ReadReviewKey() {
 
 // --- The pop-ups -----------------------------------------------------------------------------
 
-constexpr int kPopupWidth = 80;
-constexpr int kPopupRows = 3;
 constexpr int kPopupTop = 22;
-constexpr int kPopupLeft = 1;
 
 struct Popup {
   std::string_view message;
-  images::StoredImage<kPopupWidth, kPopupRows> image;
+  prompts::PopupImage image;
   bool composed;
 };
 Popup sectionPopup{"No Questions in this section  !! Press any key to continue", {}, false};
 Popup morePopup{"No More Questions !!! Press any key to continue", {}, false};
 Popup filePopup{"No Questions in file now !!! Press any key to continue", {}, false};
 
+// The message stands centred in the frame's inside.
 void ShowPopup(Popup& popup) {
-  constexpr int kInside = kPopupWidth - 2;
   if (!popup.composed) {
-    const std::string bar = images::HorizontalLine(kInside);
-    const int before = (kInside - static_cast<int>(popup.message.size())) / 2;
-    std::string middle = std::string(before, ' ') + std::string(popup.message);
-    middle.resize(kInside, ' ');
-    uint8_t* cells = popup.image.cells();
-    images::ComposeImage(cells, kPopupWidth, kPopupRows,
-                         {"┌" + bar + "┐", "│" + middle + "│", "└" + bar + "┘"},
-                         colours::kYellowOnBlue);
-    images::PaintImage(cells, kPopupWidth, 2, 2, kInside, kPopupMessage);
+    const int inside = prompts::kPopupWidth - 2;
+    const int before = (inside - static_cast<int>(popup.message.size())) / 2;
+    prompts::ComposePopup(popup.image, 2 + before, popup.message, kPopupMessage);
     popup.composed = true;
   }
-  images::PrepareImage(popup.image.cells(), kPopupWidth * kPopupRows, popup.image.prepared());
-  images::DefineForm(popup.image, kPopupTop, kPopupLeft, colours::kYellowOnBlue);
-  images::ShowForm(2, false, 0, 0, 0, 0, kPopupTop, kPopupLeft, 0, 0, true, false, false);
+  prompts::ShowPopup(popup.image, kPopupTop, images::FormRecord{}, 0, 0);
   shared::WaitAnyKey();
 }
 

@@ -1,6 +1,7 @@
-// The fixed prompts and the bottom line.
+// The fixed prompts, the bottom line and the bottom pop-up.
 #include "screen/prompts.h"
 
+#include <string>
 #include <string_view>
 
 #include "platform/console.h"
@@ -69,6 +70,27 @@ void ShowBottomLine() {
     images::VideoCopy(FunctionKeyBar.data(), &console::VideoMemory[console::CellOffset(25, 1)],
                       console::kRowBytes);
   }
+}
+
+void ComposePopup(PopupImage& image, int textColumn, std::string_view text, uint8_t insideColour) {
+  constexpr int kInside = kPopupWidth - 2;
+  const std::string bar = images::HorizontalLine(kInside);
+  const std::string inside(kInside, ' ');
+  uint8_t* cells = image.cells();
+  images::ComposeImage(cells, kPopupWidth, kPopupRows,
+                       {"┌" + bar + "┐", "│" + inside + "│", "└" + bar + "┘"},
+                       colours::kYellowOnBlue);
+  images::PaintImage(cells, kPopupWidth, 2, 2, kInside, insideColour);
+  images::PutImageText(cells, kPopupWidth, 2, textColumn, text, insideColour);
+}
+
+void ShowPopup(PopupImage& image, int row, const images::FormRecord& parent, int cursorRow,
+               int cursorColumn) {
+  constexpr int kPopupColumn = 1;
+  images::DefineForm(image, row, kPopupColumn, colours::kYellowOnBlue);
+  images::PrepareImage(image.cells(), kPopupWidth * kPopupRows, image.prepared());
+  images::ShowForm(2, false, parent.height, parent.width, parent.top, parent.left, row,
+                   kPopupColumn, cursorRow, cursorColumn, true, false, false);
 }
 
 }  // namespace prompts

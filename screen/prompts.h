@@ -1,4 +1,5 @@
-// The runtime's fixed prompts on the message line and the bottom line of a field.
+// The runtime's fixed prompts on the message line and the bottom line of a field, and
+// the pop-up box the screens show over their bottom rows.
 //
 // While a field is edited, row 25 shows either the field's help text or a bar of
 // function-key labels; F2 switches between them, and the choice holds from field to
@@ -8,6 +9,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
+
+#include "screen/images.h"
 
 namespace prompts {
 
@@ -26,6 +30,20 @@ bool ConfirmAbort();
 void ShowWorking();
 // The field's help line or the function-key bar; on F2 (the last command) first switches.
 void ShowBottomLine();
+
+// The bottom pop-up: a yellow-on-blue frame, 80 columns by 3 rows, with one line of text
+// inside. Each screen keeps its own images.
+constexpr int kPopupWidth = 80;
+constexpr int kPopupRows = 3;
+using PopupImage = images::StoredImage<kPopupWidth, kPopupRows>;
+// Composes the frame, the inside of its middle row in insideColour and text on that row
+// from image column textColumn, also in insideColour.
+void ComposePopup(PopupImage& image, int textColumn, std::string_view text, uint8_t insideColour);
+// Makes the pop-up the current form at row, column 1, and shows it (waiting for nothing)
+// over parent, the form it covers (an empty FormRecord for none), with the cursor left at
+// (cursorRow, cursorColumn).
+void ShowPopup(PopupImage& image, int row, const images::FormRecord& parent, int cursorRow,
+               int cursorColumn);
 
 }  // namespace prompts
 
