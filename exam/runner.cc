@@ -363,15 +363,10 @@ int AskQuestionNumber(int current, int count) {
 
 char ChooseHelpAction() {
   ComposeImages();
-  images::PrepareImage(helpImage.cells(), kHelpWidth * kHelpRows, helpImage.prepared());
-  images::DefineForm(helpImage, kHelpRow, kHelpColumn, colours::kYellowOnBlue);
-  images::ClearScreen();
   std::string choice;
-  keys::MenuChoice(choice, kHelpKeys, images::ScreenSettings.menuHighlightColour, false, kHelpItems,
-                   "", "", keys::kMenuList);
+  const char letter = keys::RunMenu(choice, helpImage, kHelpRow, kHelpColumn, kHelpKeys, kHelpItems);
   images::SetColour(colours::kYellowOnBlack);
-  if (choice.empty() || choice[0] == '\0') return kExitHelp;
-  return choice[0];
+  return letter == '\0' ? kExitHelp : letter;
 }
 
 }  // namespace runner

@@ -480,13 +480,8 @@ void ShowPopup(Popup popup) {
 
 char HelpMenu() {
   ComposeImages();
-  images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuRow, kMenuColumn, colours::kYellowOnBlue);
-  images::ClearScreen();
   std::string choice;
-  keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, kMenuItems,
-                   "", "", keys::kMenuList);
-  return choice.empty() ? '\0' : choice[0];
+  return keys::RunMenu(choice, menuImage, kMenuRow, kMenuColumn, kMenuKeys, kMenuItems);
 }
 
 void RunExamSetup() {

@@ -226,14 +226,10 @@ void ExamReview() {
 
 HelpAction ExamReviewHelpMenu() {
   ComposeMenu();
-  images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuTop, kMenuLeft, colours::kYellowOnBlue);
-  images::ClearScreen();
   std::string choice;
-  keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, 4, "", "",
-                   keys::kMenuList);
+  const char letter = keys::RunMenu(choice, menuImage, kMenuTop, kMenuLeft, kMenuKeys, 4);
   images::ResetScreen();
-  switch (choice.empty() ? '\0' : choice[0]) {
+  switch (letter) {
     case 'F':
       return HelpAction::kFirst;
     case 'N':

@@ -235,12 +235,10 @@ void ScoreReports() {
 void ReportsMenu() {
   ReportsChoice.clear();
   ComposeMenu();
-  images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuRow, kMenuColumn, colours::kYellowOnBlue);
-  images::ClearScreen();
-  keys::MenuChoice(ReportsChoice, kReportsMenuKeys, images::ScreenSettings.menuHighlightColour, false,
-                   kMenuItems, "", "", keys::kMenuList);
-  if (ReportsChoice.empty() || ReportsChoice[0] == '\0') ReportsChoice = "E";
+  if (keys::RunMenu(ReportsChoice, menuImage, kMenuRow, kMenuColumn, kReportsMenuKeys, kMenuItems) ==
+      '\0') {
+    ReportsChoice = "E";
+  }
 }
 
 void OneExamReport() {

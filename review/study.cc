@@ -258,13 +258,9 @@ void ShowPopup(Popup& popup) {
 void SubjectMenu() {
   ComposeMenu();
   for (;;) {
-    images::PrepareImage(menuImage.cells(), kMenuWidth * kMenuRows, menuImage.prepared());
-    images::DefineForm(menuImage, kMenuTop, kMenuLeft, colours::kYellowOnBlue);
-    images::ClearScreen();
     std::string choice;
-    keys::MenuChoice(choice, kMenuKeys, images::ScreenSettings.menuHighlightColour, false, kMenuItems,
-                     "", "", keys::kMenuList);
-    SelectedSection = SectionOfLetter(choice.empty() ? '\0' : choice[0]);
+    SelectedSection =
+        SectionOfLetter(keys::RunMenu(choice, menuImage, kMenuTop, kMenuLeft, kMenuKeys, kMenuItems));
     if (SelectedSection >= 1 && SelectedSection <= kCategories && SectionLength(SelectedSection) == 0) {
       NoQuestionsInSectionPopup();
       continue;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/console.h"
+#include "screen/colours.h"
 #include "screen/images.h"
 
 namespace keys {
@@ -115,6 +116,16 @@ void HighlightCells(int row, int column, int length, uint8_t colour) {
     if (at >= console::kVideoBytes) break;
     console::VideoMemory[at] = adapted;
   }
+}
+
+char RunMenu(std::string& choice, uint8_t* image, int width, int rows, uint8_t& prepared, int top,
+             int left, std::string_view hotKeys, int itemCount) {
+  images::PrepareImage(image, width * rows, prepared);
+  images::DefineForm(image, width, rows, top, left, colours::kYellowOnBlue);
+  images::ClearScreen();
+  MenuChoice(choice, hotKeys, images::ScreenSettings.menuHighlightColour, false, itemCount, "", "",
+             kMenuList);
+  return choice.empty() ? '\0' : choice[0];
 }
 
 void MoveHighlight(int delta, int& current) {

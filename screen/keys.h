@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/images.h"
+
 namespace keys {
 
 // Command codes.
@@ -108,6 +110,18 @@ void ReadCommand();
 void MenuChoice(std::string& choice, std::string_view hotKeys, uint8_t highlightColour,
                 bool helpAllowed, int itemCount, std::string_view columnOffsets,
                 std::string_view itemLengths, uint8_t orientation);
+
+// Runs a box menu the way every screen does: the stored image prepared and made the
+// current form at (top, left) with the yellow-on-blue clear colour, the screen cleared,
+// and MenuChoice run over its items as a list in the menu highlight colour. choice as
+// for MenuChoice; returns its letter, or '\0' when the menu was left without a choice.
+char RunMenu(std::string& choice, uint8_t* image, int width, int rows, uint8_t& prepared, int top,
+             int left, std::string_view hotKeys, int itemCount);
+template <int W, int R>
+char RunMenu(std::string& choice, images::StoredImage<W, R>& image, int top, int left,
+             std::string_view hotKeys, int itemCount) {
+  return RunMenu(choice, image.cells(), W, R, image.prepared(), top, left, hotKeys, itemCount);
+}
 
 // Moves the highlight of the running menu by delta, with wrap-around, and repaints.
 void MoveHighlight(int delta, int& current);

@@ -309,12 +309,10 @@ void Dispatch() {
 
 void MainMenu() {
   ComposeImages();
-  images::PrepareImage(menuImage.cells(), menuImage.kCells, menuImage.prepared());
-  images::DefineForm(menuImage, kMenuRow, kMenuColumn, colours::kYellowOnBlue);
-  images::ClearScreen();
-  keys::MenuChoice(MainMenuChoice, kMainMenuKeys, images::ScreenSettings.menuHighlightColour, false,
-                   kMenuItems, "", "", keys::kMenuList);
-  if (MainMenuChoice.empty() || MainMenuChoice[0] == '\0') MainMenuChoice = "E";
+  if (keys::RunMenu(MainMenuChoice, menuImage, kMenuRow, kMenuColumn, kMainMenuKeys, kMenuItems) ==
+      '\0') {
+    MainMenuChoice = "E";
+  }
 }
 
 void ShowWelcome() {
