@@ -101,17 +101,7 @@ void PutPieces(int row, const Piece* pieces, int count) {
 void ComposeImages() {
   static bool composed = false;
   if (composed) return;
-  images::ComposeImage(helpImage.cells(), kHelpWidth, kHelpRows, {}, colours::kYellowOnBlue);
-  images::DrawBox(helpImage.cells(), kHelpWidth, 1, 1, kHelpWidth, kHelpRows,
-                  colours::kYellowOnBlue);
-  for (int i = 0; i < kHelpItems; ++i) {
-    const int row = i + 2;  // row 1 is the box's top
-    images::PutImageText(helpImage.cells(), kHelpWidth, row, 3, kHelpItemTexts[i],
-                         colours::kYellowOnBlue);
-    const size_t hot = kHelpItemTexts[i].find(kHelpKeys[i]);
-    images::PaintImage(helpImage.cells(), kHelpWidth, row, 3 + static_cast<int>(hot), 1,
-                       colours::kLightRed);
-  }
+  keys::ComposeMenuBox(helpImage, 3, kHelpItemTexts, kHelpKeys, colours::kLightRed);
   prompts::ComposePopup(popupImage, kPopupTextColumn, kPopupText, colours::kYellowOnBlue);
   composed = true;
 }

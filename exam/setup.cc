@@ -141,7 +141,9 @@ constexpr int kMenuWidth = 23;
 constexpr int kMenuRows = 5;
 constexpr int kMenuItems = 3;
 constexpr char kMenuKeys[] = "SRE";
-constexpr int kHotKeyColumn = 3;
+constexpr int kMenuTextColumn = 3;
+// Each entry begins with its hot letter.
+constexpr std::string_view kMenuTexts[kMenuItems] = {"Start exam", "Return to main menu", "Exit help"};
 images::StoredImage<kMenuWidth, kMenuRows> menuImage;
 
 constexpr int kPopupRow = 23;
@@ -179,16 +181,7 @@ void ComposeImages() {
                        static_cast<int>(pools::kCategoryNames[k].size()), colours::kLightCyan);
   }
 
-  images::ComposeImage(menuImage.cells(), kMenuWidth, kMenuRows,
-                       {"┌─────────────────────┐",
-                        "│ Start exam          │",
-                        "│ Return to main menu │",
-                        "│ Exit help           │",
-                        "└─────────────────────┘"},
-                       colours::kYellowOnBlue);
-  for (int i = 0; i < kMenuItems; ++i) {
-    images::PaintImage(menuImage.cells(), kMenuWidth, i + 2, kHotKeyColumn, 1, colours::kLightRed);
-  }
+  keys::ComposeMenuBox(menuImage, kMenuTextColumn, kMenuTexts, kMenuKeys, colours::kLightRed);
 
   for (int i = 0; i < 3; ++i) {
     prompts::ComposePopup(popupImages[i], kPopupTexts[i].column, kPopupTexts[i].text,

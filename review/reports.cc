@@ -36,23 +36,15 @@ constexpr int kMenuRows = 5;
 constexpr int kMenuRow = 11;
 constexpr int kMenuColumn = 34;
 constexpr int kMenuItems = 3;
-constexpr int kHotLetterColumn = 3;  // of the image: each entry begins with its hot letter
+constexpr int kMenuTextColumn = 3;
+// Each entry begins with its hot letter.
+constexpr std::string_view kMenuTexts[kMenuItems] = {"One Exam", "All Exams", "Exit"};
 images::StoredImage<kMenuWidth, kMenuRows> menuImage;
 
 void ComposeMenu() {
   static bool composed = false;
   if (composed) return;
-  images::ComposeImage(menuImage.cells(), kMenuWidth, kMenuRows,
-                       {"┌───────────┐",
-                        "│ One Exam  │",
-                        "│ All Exams │",
-                        "│ Exit      │",
-                        "└───────────┘"},
-                       colours::kYellowOnBlue);
-  for (int item = 1; item <= kMenuItems; ++item) {
-    images::PaintImage(menuImage.cells(), kMenuWidth, 1 + item, kHotLetterColumn, 1,
-                       colours::kLightRed);
-  }
+  keys::ComposeMenuBox(menuImage, kMenuTextColumn, kMenuTexts, kReportsMenuKeys, colours::kLightRed);
   composed = true;
 }
 

@@ -98,18 +98,7 @@ images::StoredImage<kMenuWidth, kMenuRows> menuImage;
 void ComposeMenu() {
   static bool composed = false;
   if (composed) return;
-  uint8_t* cells = menuImage.cells();
-  const std::string side = "│" + std::string(kMenuWidth - 2, ' ') + "│";
-  images::ComposeImage(cells, kMenuWidth, kMenuRows,
-                       {"┌────────────────────┐", side, side, side, side, side, side, side, side,
-                        side, side, "└────────────────────┘"},
-                       colours::kYellowOnBlue);
-  for (int i = 0; i < kMenuItems; ++i) {
-    const int row = i + 2;
-    images::PutImageText(cells, kMenuWidth, row, 2, kMenuEntries[i], colours::kYellowOnBlue);
-    const size_t hot = kMenuEntries[i].find(kMenuKeys[i]);
-    images::PaintImage(cells, kMenuWidth, row, 2 + static_cast<int>(hot), 1, kHotLetter);
-  }
+  keys::ComposeMenuBox(menuImage, 2, kMenuEntries, kMenuKeys, kHotLetter);
   composed = true;
 }
 

@@ -118,6 +118,19 @@ void HighlightCells(int row, int column, int length, uint8_t colour) {
   }
 }
 
+void ComposeMenuBox(uint8_t* image, int width, int rows, int itemColumn,
+                    std::span<const std::string_view> items, std::string_view hotKeys,
+                    uint8_t hotColour) {
+  images::ComposeImage(image, width, rows, {}, colours::kYellowOnBlue);
+  images::DrawBox(image, width, 1, 1, width, rows, colours::kYellowOnBlue);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const int row = static_cast<int>(i) + 2;  // row 1 is the frame's top
+    images::PutImageText(image, width, row, itemColumn, items[i], colours::kYellowOnBlue);
+    const size_t hot = items[i].find(hotKeys[i]);
+    images::PaintImage(image, width, row, itemColumn + static_cast<int>(hot), 1, hotColour);
+  }
+}
+
 char RunMenu(std::string& choice, uint8_t* image, int width, int rows, uint8_t& prepared, int top,
              int left, std::string_view hotKeys, int itemCount) {
   images::PrepareImage(image, width * rows, prepared);

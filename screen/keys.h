@@ -13,6 +13,7 @@
 #define EXAMPREP_SCREEN_KEYS_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -111,6 +112,17 @@ void MenuChoice(std::string& choice, std::string_view hotKeys, uint8_t highlight
                 bool helpAllowed, int itemCount, std::string_view columnOffsets,
                 std::string_view itemLengths, uint8_t orientation);
 
+// Composes a box menu: a yellow-on-blue frame round the whole image, item i on image row
+// i + 2 from itemColumn, and the first occurrence of hotKeys[i] in it painted hotColour.
+void ComposeMenuBox(uint8_t* image, int width, int rows, int itemColumn,
+                    std::span<const std::string_view> items, std::string_view hotKeys,
+                    uint8_t hotColour);
+template <int W, int R>
+void ComposeMenuBox(images::StoredImage<W, R>& image, int itemColumn,
+                    std::span<const std::string_view> items, std::string_view hotKeys,
+                    uint8_t hotColour) {
+  ComposeMenuBox(image.cells(), W, R, itemColumn, items, hotKeys, hotColour);
+}
 // Runs a box menu the way every screen does: the stored image prepared and made the
 // current form at (top, left) with the yellow-on-blue clear colour, the screen cleared,
 // and MenuChoice run over its items as a list in the menu highlight colour. choice as

@@ -127,17 +127,7 @@ void ColourInitials(uint8_t* cells, int width, int row, int column) {
 }
 
 void ComposeMenuImage() {
-  uint8_t* cells = menuImage.cells();
-  const int width = menuImage.kWidth;
-  const int rows = menuImage.kRows;
-  images::ComposeImage(cells, width, rows, {}, colours::kYellowOnBlue);
-  images::DrawBox(cells, width, 1, 1, width, rows, colours::kYellowOnBlue);
-  for (int i = 0; i < kMenuItems; ++i) {
-    const int row = i + 2;
-    images::PutImageText(cells, width, row, 3, kMenuItemTexts[i], colours::kYellowOnBlue);
-    const size_t hot = kMenuItemTexts[i].find(kMainMenuKeys[i]);
-    images::PaintImage(cells, width, row, 3 + static_cast<int>(hot), 1, colours::kLightRed);
-  }
+  keys::ComposeMenuBox(menuImage, 3, kMenuItemTexts, kMainMenuKeys, colours::kLightRed);
 }
 
 void ComposeWelcomeImage() {
