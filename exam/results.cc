@@ -2,15 +2,14 @@
 #include "exam/results.h"
 
 #include <string>
-#include <string_view>
 
+#include "exam/scoretable.h"
 #include "exam/scoring.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
-#include "screen/print.h"
 #include "shell/date.h"
 #include "shell/shared.h"
 #include "shell/shell.h"
@@ -23,119 +22,59 @@ namespace {
 
 // --- The results form ------------------------------------------------------------------------
 
-constexpr int kFormWidth = 60;
-constexpr int kFormRows = 20;
-constexpr int kFormTop = 2;
-constexpr int kFormLeft = 11;
+using scoretable::kCumulativeRow;
+using scoretable::kFirstCategoryRow;
+using scoretable::kInfoRow;
 
-const std::string kRule = "|" + std::string(58, '=') + "|";
-const std::string kFrame = "|" + std::string(58, ' ') + "|";
-
-// Image rows.
-constexpr int kTitleRow = 2;
-constexpr int kExamNumberRow = 5;
-constexpr int kHeaderRow = 7;
-constexpr int kCumulativeRow = 10;
-constexpr int kFirstCategoryRow = 12;  // category k on row 11 + k
-
-// Image columns (from 1) and widths of the fields.
-constexpr int kQuestionsColumn = 28;
-constexpr int kCorrectColumn = 42;
-constexpr int kPercentColumn = 52;
+// Image columns (from 1) and widths of the form's own fields.
+constexpr scoretable::CountColumns kCountColumns = {28, 42, 3};
+constexpr int kTitleColumn = 17;
+constexpr int kTitleWidth = 27;
 constexpr int kExamNumberColumn = 8;
 constexpr int kDateColumn = 52;
-constexpr int16_t kCountWidth = 3;
-constexpr int16_t kPercentWidth = 6;
-constexpr int16_t kPercentDecimals = 2;
 constexpr int16_t kExamNumberWidth = 4;
 constexpr int16_t kDateWidth = 8;
 
-images::StoredImage<kFormWidth, kFormRows> formImage;
-
-std::string TableRow(std::string_view label) {
-  std::string row = "|  " + std::string(label);
-  row.resize(kQuestionsColumn - 1, ' ');
-  row += "III           III       RRR.RR  |";
-  return row;
-}
+scoretable::Image formImage;
 
 void ComposeForm() {
   static bool composed = false;
   if (composed) return;
-  uint8_t* cells = formImage.cells();
-  const std::string titleRule = std::string(14, ' ') + "|" + std::string(28, '=') + "|";
-  images::ComposeImage(cells, kFormWidth, kFormRows,
-                       {titleRule,
-                        std::string(14, ' ') + "| Basic Science Exam Results |",
-                        titleRule,
-                        "",
-                        " Exam# IIII                                   Date MM/DD/YY",
-                        kRule,
-                        "|  Category            # Questions   # Correct  % Correct  |",
-                        "|  ------------------  -----------   ---------  ---------  |",
-                        kFrame,
-                        TableRow("Cumulative Score"),
-                        kFrame},
-                       colours::kYellowOnBlack);
-  for (int k = 1; k <= pools::kCategories; ++k) {
-    images::PutImageText(cells, kFormWidth, kFirstCategoryRow + k - 1, 1,
-                         TableRow(pools::kCategoryNames[k]), colours::kYellowOnBlack);
-    images::PaintImage(cells, kFormWidth, kFirstCategoryRow + k - 1, 4,
-                       static_cast<int>(pools::kCategoryNames[k].size()), colours::kLightCyan);
-  }
-  images::PutImageText(cells, kFormWidth, kFormRows, 1, kRule, colours::kYellowOnBlack);
-  images::PaintImage(cells, kFormWidth, kTitleRow, 17, 27, colours::kLightRed);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, colours::kLightMagenta);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, colours::kLightGreen);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, colours::kLightRed);
-  images::PaintImage(cells, kFormWidth, kCumulativeRow, 4, 16, colours::kLightRed);
+  scoretable::ComposeTable(formImage, "Basic Science Exam Results",
+                           " Exam# IIII                                   Date MM/DD/YY",
+                           kCountColumns);
+  images::PaintImage(formImage.cells(), scoretable::kFormWidth, scoretable::kTitleRow, kTitleColumn,
+                     kTitleWidth, colours::kLightRed);
   composed = true;
 }
 
-void DefineForm() { images::DefineForm(formImage, kFormTop, kFormLeft, colours::kYellowOnBlack); }
-
-// The field setter convention for one display field at (image row, image column).
-void PlaceField(int row, int column, int16_t length, uint8_t colour) {
-  fields::FieldDescriptor = fields::FieldTemplate("", "", length);
-  fields::FieldDescriptor.displayColour = colour;
-  fields::PlaceField(row, column - 1);
-}
-
 void ShowCount(int row, int column, int16_t length, uint8_t colour, int16_t value) {
-  PlaceField(row, column, length, colour);
+  scoretable::PlaceField(row, column, length, colour);
   fields::EditIntegerField(value);
-}
-
-void ShowPercent(int row, double value) {
-  PlaceField(row, kPercentColumn, kPercentWidth, colours::kLightRed);
-  fields::FieldDescriptor.decimals = kPercentDecimals;
-  fields::EditRealField(value);
 }
 
 void FillFields() {
   const exam::ExamRecord& e = exam::ExamState;
-  fields::FieldMode = fields::kDisplay;
-  images::OutputTarget = images::kToImage;
+  const int16_t width = kCountColumns.width;
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowCount(kFirstCategoryRow + k - 1, kQuestionsColumn, kCountWidth, colours::kLightMagenta,
+    ShowCount(kFirstCategoryRow + k - 1, kCountColumns.questions, width, colours::kLightMagenta,
               e.Requested[k]);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowCount(kFirstCategoryRow + k - 1, kCorrectColumn, kCountWidth, colours::kLightGreen,
+    ShowCount(kFirstCategoryRow + k - 1, kCountColumns.correct, width, colours::kLightGreen,
               e.CorrectByCategory[k]);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowPercent(kFirstCategoryRow + k - 1, e.PercentByCategory[k]);
+    scoretable::ShowPercent(kFirstCategoryRow + k - 1, e.PercentByCategory[k]);
   }
-  ShowCount(kCumulativeRow, kQuestionsColumn, kCountWidth, colours::kLightMagenta, e.QuestionCount);
-  ShowCount(kCumulativeRow, kCorrectColumn, kCountWidth, colours::kLightGreen, e.TotalCorrect);
-  ShowPercent(kCumulativeRow, e.OverallPercent);
-  ShowCount(kExamNumberRow, kExamNumberColumn, kExamNumberWidth, colours::kYellowOnBlack,
+  ShowCount(kCumulativeRow, kCountColumns.questions, width, colours::kLightMagenta, e.QuestionCount);
+  ShowCount(kCumulativeRow, kCountColumns.correct, width, colours::kLightGreen, e.TotalCorrect);
+  scoretable::ShowPercent(kCumulativeRow, e.OverallPercent);
+  ShowCount(kInfoRow, kExamNumberColumn, kExamNumberWidth, colours::kYellowOnBlack,
             scores::SavedExamNumber);
-  PlaceField(kExamNumberRow, kDateColumn, kDateWidth, colours::kYellowOnBlack);
+  scoretable::PlaceField(kInfoRow, kDateColumn, kDateWidth, colours::kYellowOnBlack);
   std::string date(scores::CurrentScore.Date.text());
   fields::EditDateField(date);
-  images::ResetOutputTarget();
 }
 
 // --- The flow --------------------------------------------------------------------------------
@@ -222,16 +161,7 @@ void RunResults() {
 
 void ShowResultsForm(FormMode mode) {
   ComposeForm();
-  images::PrepareImage(formImage.cells(), kFormWidth * kFormRows, formImage.prepared());
-  DefineForm();
-  FillFields();
-  if (mode == FormMode::kShow) {
-    images::ShowForm(0, false, 0, 0, 0, 0, kFormTop, kFormLeft, 0, 0, true, false, true);
-  } else {
-    print::SelectPrinter();
-    print::PrintForm();
-    images::ResetOutputTarget();
-  }
+  scoretable::ShowOrPrint(formImage, mode, FillFields);
 }
 
 void UpdateMissedPool() {

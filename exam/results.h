@@ -11,13 +11,12 @@
 #ifndef EXAMPREP_EXAM_RESULTS_H_
 #define EXAMPREP_EXAM_RESULTS_H_
 
+#include "exam/scoretable.h"
+
 namespace results {
 
 // What ShowResultsForm does with the filled form.
-enum class FormMode {
-  kShow,   // clears the screen and draws the form; returns at once, waits for no key
-  kPrint,  // prints all 20 rows on LPT1; the caller has tested shared::PrinterReady
-};
+using FormMode = scoretable::FormMode;
 
 // After an exam that was not aborted (exam::ExamState.ExamAborted false): the date
 // question, scoring, for a bank exam (shell::MainMenuChoice "B") the save question and

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "exam/results.h"
+#include "exam/scoretable.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "review/forms.h"
@@ -14,7 +15,6 @@
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
-#include "screen/print.h"
 #include "shell/date.h"
 #include "shell/shared.h"
 #include "storage/pools.h"
@@ -57,99 +57,37 @@ images::StoredImage<kExamNumberWidth, 1> numberImage;
 
 // --- The diagnostic form -----------------------------------------------------------------
 
-constexpr int kFormWidth = 60;
-constexpr int kFormRows = 20;
-constexpr int kFormTop = 2;
-constexpr int kFormLeft = 11;
+using scoretable::kCumulativeRow;
+using scoretable::kFirstCategoryRow;
+using scoretable::kInfoRow;
 
-
-// Image rows and columns (from 1) of the table and its fields. The 5-digit sums end in
+// Image columns (from 1) and widths of the form's own fields. The 5-digit sums end in
 // the column where the results form's 3-digit counts end.
-constexpr int kTitleRow = 2;
-constexpr int kTitleBoxColumn = 15;  // where the results form's title box starts too
-constexpr int kDateRow = 5;
-constexpr int kHeaderRow = 7;
-constexpr int kCumulativeRow = 10;
-constexpr int kFirstCategoryRow = 12;  // category k on row 11 + k
-constexpr int kLabelColumn = 4;
-constexpr int kQuestionsColumn = 26;
-constexpr int kCorrectColumn = 40;
-constexpr int kPercentColumn = 52;
-constexpr int kDateColumn = 53;
 constexpr int16_t kSumWidth = 5;
-constexpr int16_t kPercentWidth = 6;
-constexpr int16_t kPercentDecimals = 2;
+constexpr scoretable::CountColumns kSumColumns = {26, 40, kSumWidth};
+constexpr int kDateColumn = 53;
 constexpr int16_t kDateWidth = 8;
 
 constexpr std::string_view kTitle = "Diagnostic Exam Results";
 constexpr std::string_view kOverallView = " Overall view of all exams taken";
 
-images::StoredImage<kFormWidth, kFormRows> diagnosticImage;
-
-// A table row: the frame, the label and the places of the three fields.
-std::string TableRow(std::string_view label) {
-  std::string row = "|" + std::string(kFormWidth - 2, ' ') + "|";
-  row.replace(kLabelColumn - 1, label.size(), label);
-  row.replace(kQuestionsColumn - 1, kSumWidth, kSumWidth, 'I');
-  row.replace(kCorrectColumn - 1, kSumWidth, kSumWidth, 'I');
-  row.replace(kPercentColumn - 1, kPercentWidth, "RRR.RR");
-  return row;
-}
+scoretable::Image diagnosticImage;
 
 // Composed afresh for every showing: a sum too wide for its field has written into the
 // blanks before it, which a narrower sum must not leave standing. The image then has to
 // be prepared again as well.
 void ComposeDiagnosticForm() {
-  uint8_t* cells = diagnosticImage.cells();
-  const std::string titleBox = "| " + std::string(kTitle) + " |";
-  const std::string titleRule = "|" + std::string(titleBox.size() - 2, '=') + "|";
-  const std::string indent(kTitleBoxColumn - 1, ' ');
-  const std::string rule = "|" + std::string(kFormWidth - 2, '=') + "|";
-  const std::string frame = "|" + std::string(kFormWidth - 2, ' ') + "|";
   std::string dateRow(kOverallView);
   dateRow.resize(kDateColumn - 6, ' ');
   dateRow += "Date MM/DD/YY";
-  images::ComposeImage(cells, kFormWidth, kFormRows,
-                       {indent + titleRule,
-                        indent + titleBox,
-                        indent + titleRule,
-                        "",
-                        dateRow,
-                        rule,
-                        "|  Category            # Questions   # Correct  % Correct  |",
-                        "|  ------------------  -----------   ---------  ---------  |",
-                        frame,
-                        TableRow("Cumulative Score"),
-                        frame},
-                       colours::kYellowOnBlack);
-  for (int k = 1; k <= pools::kCategories; ++k) {
-    const int row = kFirstCategoryRow + k - 1;
-    images::PutImageText(cells, kFormWidth, row, 1, TableRow(pools::kCategoryNames[k]),
-                         colours::kYellowOnBlack);
-    images::PaintImage(cells, kFormWidth, row, kLabelColumn,
-                       static_cast<int>(pools::kCategoryNames[k].size()), colours::kLightCyan);
-  }
-  images::PutImageText(cells, kFormWidth, kFormRows, 1, rule, colours::kYellowOnBlack);
-  images::PaintImage(cells, kFormWidth, kTitleRow, kTitleBoxColumn + 2, static_cast<int>(kTitle.size()),
+  scoretable::ComposeTable(diagnosticImage, kTitle, dateRow, kSumColumns);
+  uint8_t* cells = diagnosticImage.cells();
+  images::PaintImage(cells, scoretable::kFormWidth, scoretable::kTitleRow,
+                     scoretable::kTitleBoxColumn + 2, static_cast<int>(kTitle.size()),
                      colours::kLightRed);
-  images::PaintImage(cells, kFormWidth, kDateRow, 1, static_cast<int>(kOverallView.size()),
-                     colours::kLightCyan);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 24, 11, colours::kLightMagenta);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 38, 9, colours::kLightGreen);
-  images::PaintImage(cells, kFormWidth, kHeaderRow, 49, 9, colours::kLightRed);
-  images::PaintImage(cells, kFormWidth, kCumulativeRow, kLabelColumn, 16, colours::kLightRed);
+  images::PaintImage(cells, scoretable::kFormWidth, kInfoRow, 1,
+                     static_cast<int>(kOverallView.size()), colours::kLightCyan);
   diagnosticImage.prepared() = 0;
-}
-
-// The results form's placement, with all its rows printed.
-void DefineDiagnosticForm() {
-  images::DefineForm(diagnosticImage, kFormTop, kFormLeft, colours::kYellowOnBlack);
-}
-
-// One display field at (image row, image column from 1) in its own colour.
-void PlaceField(int row, int column, int16_t length, uint8_t colour) {
-  reviewforms::PlaceField(row, column - 1, "", length);
-  fields::FieldDescriptor.displayColour = colour;
 }
 
 // A sum in its 5-digit field, empty when blank. It goes through a real field without
@@ -160,41 +98,32 @@ void ShowSum(int row, int column, uint8_t colour, int32_t sum, bool blank) {
   double value = blank ? fields::kEmptyReal : static_cast<double>(sum);
   const auto digits = static_cast<int16_t>(blank ? 0 : std::to_string(sum).size());
   const int16_t width = std::max(kSumWidth, digits);
-  PlaceField(row, column + kSumWidth - width, width, colour);
+  scoretable::PlaceField(row, column + kSumWidth - width, width, colour);
   fields::FieldDescriptor.decimals = 0;
-  fields::EditRealField(value);
-}
-
-void ShowPercent(int row, double value) {
-  PlaceField(row, kPercentColumn, kPercentWidth, colours::kLightRed);
-  fields::FieldDescriptor.decimals = kPercentDecimals;
   fields::EditRealField(value);
 }
 
 void FillDiagnosticFields(std::string_view date) {
   const ExamSums& sums = AllExamSums;
   const exam::ExamRecord& e = exam::ExamState;
-  fields::FieldMode = fields::kDisplay;
-  images::OutputTarget = images::kToImage;
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowSum(kFirstCategoryRow + k - 1, kQuestionsColumn, colours::kLightMagenta, sums.Questions[k],
-            sums.Questions[k] == 0);
+    ShowSum(kFirstCategoryRow + k - 1, kSumColumns.questions, colours::kLightMagenta,
+            sums.Questions[k], sums.Questions[k] == 0);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowSum(kFirstCategoryRow + k - 1, kCorrectColumn, colours::kLightGreen, sums.Correct[k],
+    ShowSum(kFirstCategoryRow + k - 1, kSumColumns.correct, colours::kLightGreen, sums.Correct[k],
             false);
   }
   for (int k = 1; k <= pools::kCategories; ++k) {
-    ShowPercent(kFirstCategoryRow + k - 1, e.PercentByCategory[k]);
+    scoretable::ShowPercent(kFirstCategoryRow + k - 1, e.PercentByCategory[k]);
   }
-  ShowSum(kCumulativeRow, kQuestionsColumn, colours::kLightMagenta, sums.QuestionCount,
+  ShowSum(kCumulativeRow, kSumColumns.questions, colours::kLightMagenta, sums.QuestionCount,
           sums.QuestionCount == 0);
-  ShowSum(kCumulativeRow, kCorrectColumn, colours::kLightGreen, sums.TotalCorrect, false);
-  ShowPercent(kCumulativeRow, e.OverallPercent);
-  PlaceField(kDateRow, kDateColumn, kDateWidth, colours::kYellowOnBlack);
+  ShowSum(kCumulativeRow, kSumColumns.correct, colours::kLightGreen, sums.TotalCorrect, false);
+  scoretable::ShowPercent(kCumulativeRow, e.OverallPercent);
+  scoretable::PlaceField(kInfoRow, kDateColumn, kDateWidth, colours::kYellowOnBlack);
   std::string text(date);
   fields::EditDateField(text);
-  images::ResetOutputTarget();
 }
 
 // --- Shared steps ------------------------------------------------------------------------
@@ -361,16 +290,7 @@ void SumAllExams() {
 
 void ShowDiagnosticForm(results::FormMode mode, std::string_view date) {
   ComposeDiagnosticForm();
-  images::PrepareImage(diagnosticImage.cells(), kFormWidth * kFormRows, diagnosticImage.prepared());
-  DefineDiagnosticForm();
-  FillDiagnosticFields(date);
-  if (mode == results::FormMode::kShow) {
-    images::ShowForm(0, false, 0, 0, 0, 0, kFormTop, kFormLeft, 0, 0, true, false, true);
-  } else {
-    print::SelectPrinter();
-    print::PrintForm();
-    images::ResetOutputTarget();
-  }
+  scoretable::ShowOrPrint(diagnosticImage, mode, [date] { FillDiagnosticFields(date); });
 }
 
 }  // namespace reports
