@@ -18,6 +18,7 @@
 #include "exam/testexam.h"
 #include "platform/headless.h"
 #include "platform/lpt.h"
+#include "platform/screentext_testing.h"
 #include "platform/systime.h"
 #include "screen/fields.h"
 #include "screen/images.h"
@@ -27,6 +28,8 @@
 #include "storage/testbank.h"
 
 namespace {
+
+using screentext::Padded;
 
 using fields::kEmptyInteger;
 using testexam::Position;
@@ -88,11 +91,6 @@ const std::string kMixedScreen = R"(
 
                      Do you want to print the results (Y/N)?)";
 
-std::string Padded(const std::string& text, int width = 80) {
-  std::string s = text;
-  s.resize(width, ' ');
-  return s;
-}
 std::string At(int column, const std::string& text) { return Padded(std::string(column - 1, ' ') + text); }
 
 constexpr char kSaveQuestion[] = "Do you want to save the results of the exam on disk (Y/N)?";

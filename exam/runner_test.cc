@@ -13,6 +13,7 @@
 #include "exam/timer.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/screentext_testing.h"
 #include "platform/systime.h"
 #include "screen/fields.h"
 #include "screen/images.h"
@@ -20,6 +21,8 @@
 #include "storage/testbank.h"
 
 namespace {
+
+using screentext::Repeated;
 
 using exam::ExamState;
 namespace scan = console::scan;
@@ -406,8 +409,7 @@ TEST_F(RunnerTest, EndAndAbort) {
 }
 
 TEST_F(RunnerTest, AskQuestionNumber) {
-  std::string bar;
-  for (int i = 0; i < 78; ++i) bar += "─";
+  const std::string bar = Repeated("─", 78);
   int waits = 0;
   headless::OnIdle([&] {
     ++waits;

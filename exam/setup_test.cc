@@ -12,6 +12,7 @@
 #include "exam/state.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/screentext_testing.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
@@ -19,6 +20,8 @@
 #include "storage/pools.h"
 
 namespace {
+
+using screentext::Trimmed;
 
 namespace scan = console::scan;
 using exam::ExamState;
@@ -82,12 +85,6 @@ struct Wait {
     return s.substr(0, s.find_last_not_of(' ') + 1);
   }
 };
-
-std::string Trimmed(std::string s) {
-  const size_t first = s.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // What the screen is waiting for: the field shown in the input-field colour, the help
 // menu, the abort question, or a pop-up.

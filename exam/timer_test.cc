@@ -10,10 +10,13 @@
 #include "exam/state.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/screentext_testing.h"
 #include "platform/systime.h"
 #include "screen/images.h"
 
 namespace {
+
+using screentext::RowWith;
 
 using exam::ExamState;
 
@@ -22,13 +25,6 @@ const std::string kBlankRow(80, ' ');
 
 std::string Countdown() { return headless::Text(timer::kCountdownRow, timer::kCountdownColumn, 8); }
 std::string Warning() { return headless::Text(timer::kMessageRow, timer::kWarningColumn, 21); }
-// A screen row of 80 characters holding text from column on.
-std::string RowWith(int column, std::string_view text) {
-  std::string row(80, ' ');
-  row.replace(column - 1, text.size(), text);
-  return row;
-}
-
 class TimerTest : public ::testing::Test {
  protected:
   void SetUp() override {

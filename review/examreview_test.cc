@@ -12,10 +12,14 @@
 #include "exam/state.h"
 #include "platform/console.h"
 #include "platform/headless.h"
+#include "platform/screentext_testing.h"
 #include "screen/images.h"
 #include "storage/testbank.h"
 
 namespace {
+
+using screentext::PgDn;
+using screentext::PgUp;
 
 namespace scan = console::scan;
 using exam::ExamState;
@@ -70,8 +74,6 @@ std::string Block(int top, int left, int rows, int width) {
   return out;
 }
 
-void PgUp() { headless::PressExtended(scan::kPgUp); }
-void PgDn() { headless::PressExtended(scan::kPgDn); }
 void F1() { headless::PressExtended(scan::kF1); }
 // Leaves the review through the help menu.
 void Leave() {

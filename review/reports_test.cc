@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/lpt.h"
+#include "platform/screentext_testing.h"
 #include "platform/systime.h"
 #include "screen/fields.h"
 #include "screen/images.h"
@@ -27,6 +28,8 @@
 #include "storage/scores.h"
 
 namespace {
+
+using screentext::RowWith;
 
 namespace fs = std::filesystem;
 namespace scan = console::scan;
@@ -81,13 +84,6 @@ std::string ReadFile(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-// A screen row holding text from column.
-std::string RowWith(int column, std::string_view text) {
-  std::string row = std::string(size_t(column - 1), ' ') + std::string(text);
-  row.resize(80, ' ');
-  return row;
 }
 
 std::string Joined(const std::vector<std::string>& rows) {

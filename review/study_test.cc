@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/lpt.h"
+#include "platform/screentext_testing.h"
 #include "screen/images.h"
 #include "shell/shell.h"
 #include "storage/pools.h"
@@ -23,29 +24,23 @@
 
 namespace {
 
+using screentext::PgDn;
+using screentext::PgUp;
+using screentext::Repeated;
+using screentext::TrimmedRight;
+
 namespace scan = console::scan;
 
-void PgUp() { headless::PressExtended(scan::kPgUp); }
-void PgDn() { headless::PressExtended(scan::kPgDn); }
 void Esc() { headless::Press(27); }
 
-std::string Trimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-std::string RefShown() { return Trimmed(headless::Text(1, 1, 12)); }
-std::string SectionShown() { return Trimmed(headless::Text(1, 27, 35)); }
+std::string RefShown() { return TrimmedRight(headless::Text(1, 1, 12)); }
+std::string SectionShown() { return TrimmedRight(headless::Text(1, 27, 35)); }
 std::string PopupMessage() {
-  std::string row = Trimmed(headless::Text(23, 2, 78));
+  std::string row = TrimmedRight(headless::Text(23, 2, 78));
   return row.substr(row.find_first_not_of(' '));
 }
 
-const std::string kBar = [] {
-  std::string s;
-  for (int i = 0; i < 76; ++i) s += "─";
-  return s;
-}();
+const std::string kBar = Repeated("─", 76);
 const std::string kTextSide = " │" + std::string(76, ' ') + "│";
 
 std::string BoxRow(const std::string& text) { return " │" + text + std::string(76 - text.size(), ' ') + "│"; }

@@ -21,11 +21,17 @@
 
 #include "recmgr/testing.h"
 #include "storage/missed.h"
+#include "platform/screentext_testing.h"
 #include "storage/scores.h"
 #include "storage/testbank.h"
 #include "tests/e2e/session.h"
 
 namespace {
+
+using screentext::Cells;
+using screentext::Padded;
+using screentext::Repeated;
+using screentext::TrimmedRight;
 
 // Every wait is for something on the screen; the machine may be busy with other builds,
 // so a wait gives up only after this long.
@@ -58,29 +64,6 @@ std::vector<std::string> FakeClockEnvironment(std::vector<std::string> settings)
 // A clock that starts at this date and time and runs.
 std::vector<std::string> RunningClock(const std::string& dateAndTime) {
   return FakeClockEnvironment({"FAKETIME=@" + dateAndTime});
-}
-
-// The number of cells a UTF-8 text takes on the screen.
-int Cells(std::string_view text) {
-  int n = 0;
-  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
-// Blanks added up to width cells.
-std::string Padded(std::string s, int width = 80) {
-  return s + std::string(std::max(0, width - Cells(s)), ' ');
-}
-
-std::string Repeated(std::string_view piece, int times) {
-  std::string s;
-  for (int i = 0; i < times; ++i) s += piece;
-  return s;
 }
 
 std::string FileBytes(const std::filesystem::path& path) {
@@ -152,11 +135,11 @@ class ExamE2eTest : public ::testing::Test {
     EXPECT_SHOWS(1, 33, header);
     EXPECT_SHOWS(16, 1, "Enter the correct answer (A-E)? ");
     s().Settle();
-    q.title = Trimmed(s().Text(1, 4, 29));
+    q.title = TrimmedRight(s().Text(1, 4, 29));
     std::sscanf(s().Row(3).c_str(), "Question %d", &q.number);
     const std::string right = "Choice " + std::to_string(q.number % 5 + 1) + " of " + std::to_string(q.number);
     for (int i = 0; i < 5; ++i) {
-      q.choices.push_back(Trimmed(s().Row(10 + i)));
+      q.choices.push_back(TrimmedRight(s().Row(10 + i)));
       if (q.choices.back() == std::string(1, char('A' + i)) + ") " + right) q.right = char('A' + i);
     }
     EXPECT_NE(q.right, '?') << s().Screen();
@@ -331,9 +314,9 @@ TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
   EXPECT_EQ(shown[1].title, "Basic Science Exam");
   EXPECT_EQ(s().Attr(1, 4), 0x0B);
   EXPECT_EQ(s().Attr(1, 33), 0x0C);
-  EXPECT_EQ(Trimmed(s().Row(2)), std::string(79, '='));
-  EXPECT_EQ(Trimmed(s().Row(24)), "Answer & <Enter> --> Sure Answer    Answer & <Space Bar> --> Guessed Answer");
-  EXPECT_EQ(Trimmed(s().Row(25)), "PgUp --> Previous Question   PgDn --> Next Question   F1 --> Help Menu");
+  EXPECT_EQ(TrimmedRight(s().Row(2)), std::string(79, '='));
+  EXPECT_EQ(TrimmedRight(s().Row(24)), "Answer & <Enter> --> Sure Answer    Answer & <Space Bar> --> Guessed Answer");
+  EXPECT_EQ(TrimmedRight(s().Row(25)), "PgUp --> Previous Question   PgDn --> Next Question   F1 --> Help Menu");
   EXPECT_EQ(s().Text(1, 60, 10), std::string(10, ' '));  // no clock in an untimed exam
   s().Send(std::string(1, shown[1].right));
   EXPECT_SHOWS(16, 33, std::string(1, shown[1].right));
@@ -386,7 +369,7 @@ TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
   }
   const std::vector<std::string> form = ResultsForm("1", "03/15/24", perCategory);
   for (int row = 0; row < 20; ++row) EXPECT_EQ(s().Text(2 + row, 11, 60), form[row]) << "form row " << row + 1;
-  EXPECT_EQ(Trimmed(s().Row(22)), std::string(11, ' ') + "Your doing great for your 1st day in the 2nd year !!!");
+  EXPECT_EQ(TrimmedRight(s().Row(22)), std::string(11, ' ') + "Your doing great for your 1st day in the 2nd year !!!");
   EXPECT_EQ(s().Attr(22, 12), 0x0E);
   EXPECT_EQ(s().Attr(3, 27), 0x0C);   // the title
   EXPECT_EQ(s().Attr(13, 14), 0x0B);  // a category name
@@ -455,13 +438,13 @@ TEST_F(ExamE2eTest, AnUntimedBankExamFromTheMenuToTheReview) {
     s().Settle();
     EXPECT_EQ(s().Text(1, 2, 6), "Review");
     EXPECT_EQ(s().Text(1, 31, 18), "Basic Science Exam");
-    EXPECT_EQ(Trimmed(s().Text(1, 53, 11)), "Ref# " + std::to_string(q.number));
+    EXPECT_EQ(TrimmedRight(s().Text(1, 53, 11)), "Ref# " + std::to_string(q.number));
     EXPECT_EQ(s().Text(1, 64, 16), "Missed " + std::to_string(e.timesMissed) + " time(s)");
-    EXPECT_EQ(Trimmed(s().Row(3)), "Question " + std::to_string(q.number));
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(Trimmed(s().Row(10 + c)), q.choices[c]);
+    EXPECT_EQ(TrimmedRight(s().Row(3)), "Question " + std::to_string(q.number));
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(TrimmedRight(s().Row(10 + c)), q.choices[c]);
     EXPECT_EQ(s().Attr(16, 20), 0x0E);
     EXPECT_EQ(s().Attr(16, 22), 0x0C);
-    EXPECT_EQ(Trimmed(s().Row(24)), "PgUp --> Previous question  PgDn --> Next Question   Space Bar --> Explanation");
+    EXPECT_EQ(TrimmedRight(s().Row(24)), "PgUp --> Previous question  PgDn --> Next Question   Space Bar --> Explanation");
     if (i == 0) {
       s().Key(VTERM_KEY_PAGEUP);  // nothing before the first
       s().Send("\x1b");           // Esc does nothing either

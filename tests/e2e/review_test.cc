@@ -16,10 +16,13 @@
 
 #include "recmgr/testing.h"
 #include "storage/scores.h"
+#include "platform/screentext_testing.h"
 #include "storage/testbank.h"
 #include "tests/e2e/session.h"
 
 namespace {
+
+using screentext::Trimmed;
 
 namespace fs = std::filesystem;
 
@@ -27,13 +30,6 @@ namespace fs = std::filesystem;
 constexpr int kWaitMs = 30000;
 
 constexpr std::string_view kNoMoreQuestions = "No More Questions !!! Press any key to continue";
-
-std::string Trimmed(std::string text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text.substr(first);
-}
 
 // The words of a text, split at blanks and at the form frame's "|".
 std::vector<std::string> Words(std::string_view text) {
