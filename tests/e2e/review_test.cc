@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -108,6 +109,27 @@ bool ShowsSectionMenu(e2e::Session& s) {
 
 void PgDn(e2e::Session& s) { s.Key(VTERM_KEY_PAGEDOWN); }
 void PgUp(e2e::Session& s) { s.Key(VTERM_KEY_PAGEUP); }
+
+// One press of PgDn (down) or PgUp in a review and the question it shows then. With
+// pastTheEnd the press finds no question to go to: "No More Questions" stands until a
+// key, and the question shown before stays.
+struct PageStep {
+  bool down;
+  int number;
+  const char* section;
+  bool pastTheEnd;
+};
+
+void Page(e2e::Session& s, std::span<const PageStep> steps) {
+  for (const PageStep& step : steps) {
+    step.down ? PgDn(s) : PgUp(s);
+    if (step.pastTheEnd) {
+      ASSERT_TRUE(AwaitText(s, kNoMoreQuestions)) << step.number << "\n" << s.Screen();
+      s.Send(" ");
+    }
+    ASSERT_TRUE(ShowsQuestion(s, step.number, step.section)) << step.number << "\n" << s.Screen();
+  }
+}
 
 // The page PrintQuestion gives for testbank::MakeQuestion(number): CR LF line ends, six
 // text lines, four empty lines before the explanation, seven explanation lines, and the
@@ -258,14 +280,12 @@ TEST_F(ReviewRoadsTest, BankReviewPagesExplainsPrintsAndCrossesSections) {
   EXPECT_EQ(s.Text(24, 1, 27), "<Enter>  --> Print question");
 
   s.Send("iq");  // only PgUp and PgDn page
-  PgDn(s);
-  ASSERT_TRUE(ShowsQuestion(s, 2, "Behavioral Science")) << s.Screen();
-  PgDn(s);
-  ASSERT_TRUE(ShowsQuestion(s, 3, "Behavioral Science")) << s.Screen();
-  PgDn(s);
-  ASSERT_TRUE(AwaitText(s, kNoMoreQuestions)) << s.Screen();
-  s.Send(" ");
-  ASSERT_TRUE(ShowsQuestion(s, 3, "Behavioral Science")) << s.Screen();
+  const PageStep kToTheLast[] = {
+      {true, 2, "Behavioral Science", false},
+      {true, 3, "Behavioral Science", false},
+      {true, 3, "Behavioral Science", true},
+  };
+  ASSERT_NO_FATAL_FAILURE(Page(s, kToTheLast));
 
   // The explanation over the lower rows until a key.
   s.Send(" ");
@@ -282,14 +302,12 @@ TEST_F(ReviewRoadsTest, BankReviewPagesExplainsPrintsAndCrossesSections) {
   ASSERT_TRUE(ShowsQuestion(s, 3, "Behavioral Science")) << s.Screen();
   EXPECT_EQ(ReadFile(printer), PrintedQuestion(3));
 
-  PgUp(s);
-  ASSERT_TRUE(ShowsQuestion(s, 2, "Behavioral Science")) << s.Screen();
-  PgUp(s);
-  ASSERT_TRUE(ShowsQuestion(s, 1, "Behavioral Science")) << s.Screen();
-  PgUp(s);
-  ASSERT_TRUE(AwaitText(s, kNoMoreQuestions)) << s.Screen();
-  s.Send(" ");
-  ASSERT_TRUE(ShowsQuestion(s, 1, "Behavioral Science")) << s.Screen();
+  const PageStep kToTheFirst[] = {
+      {false, 2, "Behavioral Science", false},
+      {false, 1, "Behavioral Science", false},
+      {false, 1, "Behavioral Science", true},
+  };
+  ASSERT_NO_FATAL_FAILURE(Page(s, kToTheFirst));
 
   // All sections: PgDn past a section's last question opens the next section, PgUp on
   // its first goes back to the last question of the one before.
@@ -297,19 +315,14 @@ TEST_F(ReviewRoadsTest, BankReviewPagesExplainsPrintsAndCrossesSections) {
   ASSERT_TRUE(ShowsSectionMenu(s)) << s.Screen();
   s.Send("a");
   ASSERT_TRUE(ShowsQuestion(s, 1, "Behavioral Science")) << s.Screen();
-  const struct {
-    bool down;
-    int number;
-    const char* section;
-  } kSteps[] = {
-      {true, 2, "Behavioral Science"}, {true, 3, "Behavioral Science"},  {true, 501, "Pharmacology"},
-      {true, 502, "Pharmacology"},     {true, 1002, "Microbiology"},     {false, 502, "Pharmacology"},
-      {false, 501, "Pharmacology"},    {false, 3, "Behavioral Science"}, {true, 501, "Pharmacology"},
+  const PageStep kSteps[] = {
+      {true, 2, "Behavioral Science", false},   {true, 3, "Behavioral Science", false},
+      {true, 501, "Pharmacology", false},       {true, 502, "Pharmacology", false},
+      {true, 1002, "Microbiology", false},      {false, 502, "Pharmacology", false},
+      {false, 501, "Pharmacology", false},      {false, 3, "Behavioral Science", false},
+      {true, 501, "Pharmacology", false},
   };
-  for (const auto& step : kSteps) {
-    step.down ? PgDn(s) : PgUp(s);
-    ASSERT_TRUE(ShowsQuestion(s, step.number, step.section)) << step.number << "\n" << s.Screen();
-  }
+  ASSERT_NO_FATAL_FAILURE(Page(s, kSteps));
 
   s.Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(ShowsSectionMenu(s)) << s.Screen();
