@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "recmgr/layout.h"
 #include "storage/questions.h"
 
 namespace keyedfile {
@@ -29,27 +28,7 @@ int16_t OpenOnce(KeyedFile& file) {
                                    file.dataLength, name, 0);
 }
 
-void PutWord(uint8_t* at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-
 }  // namespace
-
-std::array<uint8_t, 32> Specification(uint16_t recordLength) {
-  static_assert(layout::kDefinitionSize == 32);
-  std::array<uint8_t, 32> spec{};
-  PutWord(&spec[layout::kDefinitionRecordLength], recordLength);
-  PutWord(&spec[layout::kDefinitionPageSize], 2048);
-  PutWord(&spec[layout::kDefinitionNumberOfKeys], 1);
-  PutWord(&spec[layout::kDefinitionFileFlags], layout::kFileFlagVariableLength);
-  PutWord(&spec[layout::kDefinitionKeyPosition], 1);  // the key starts at byte 1 of the record
-  PutWord(&spec[layout::kDefinitionKeyLength], 2);    // and is 2 bytes long
-  // Unique and not modifiable, which are no flags.
-  PutWord(&spec[layout::kDefinitionKeyFlags], layout::kKeyFlagExtendedType);
-  spec[layout::kDefinitionExtendedKeyType] = layout::kKeyTypeInteger;
-  return spec;
-}
 
 void Open(KeyedFile& file) {
   int16_t& status = questions::LastStatus;

@@ -19,8 +19,6 @@ keyedfile::KeyedFile file{
 
 }  // namespace
 
-std::array<uint8_t, 32> FileSpecification() { return keyedfile::Specification(kRecordLength); }
-
 void OpenMissedFile() { keyedfile::Open(file); }
 void CreateMissedFile() { keyedfile::Create(file); }
 void CloseMissedFile() { keyedfile::Close(file); }

@@ -1,4 +1,4 @@
-// The category ranges and the two loaders of the question pools.
+// The two loaders of the question pools.
 //
 // A category ends at the first number beyond its range, at the end of the file, at a
 // read that fails for any other reason (the record buffer would still hold the record
@@ -14,17 +14,11 @@
 
 namespace pools {
 
-CategoryRange CategoryRanges[kCategories + 1];
 CategoryPools BankPool;
 CategoryPools MissedPool;
 int16_t MissedPoolTotal = 0;
 
 namespace {
-
-constexpr CategoryRange kRanges[kCategories + 1] = {
-    {0, 0},       {1, 500},     {501, 1001},  {1002, 1502}, {1503, 2003},
-    {2004, 2504}, {2505, 3005}, {3006, 3506}, {7000, 7500},
-};
 
 constexpr char kLoadingMissedText[] = "Loading your missed questions ...";
 constexpr int kLoadingMissedRow = 24;
@@ -37,17 +31,6 @@ void SetCount(CategoryPools& pool, int category, int count) {
 }
 
 }  // namespace
-
-void InitCategoryRanges() {
-  for (int c = 0; c <= kCategories; ++c) CategoryRanges[c] = kRanges[c];
-}
-
-int CategoryOf(int16_t number) {
-  for (int c = 1; c <= kCategories; ++c) {
-    if (number >= CategoryRanges[c].first && number <= CategoryRanges[c].last) return c;
-  }
-  return 0;
-}
 
 void LoadBankPools() {
   using questions::CurrentQuestion;

@@ -18,8 +18,6 @@ keyedfile::KeyedFile file{
 
 }  // namespace
 
-std::array<uint8_t, 32> FileSpecification() { return keyedfile::Specification(kRecordLength); }
-
 void OpenQuestionFile() { keyedfile::Open(file); }
 void CreateQuestionFile() { keyedfile::Create(file); }
 void CloseQuestionFile() { keyedfile::Close(file); }

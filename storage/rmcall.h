@@ -3,7 +3,9 @@
 // its socket (see recmgr/channel.h); when none answers there, the call answers 20
 // ("Record Manager Inactive") and touches none of the caller's buffers.
 //
-// ShowStatusError is the one place where a failed request is shown to the student.
+// ShowStatusError is the one place where a failed request is shown to the student; it
+// stands apart (rmcall_popup.cc, in the storage library) so that the call itself and
+// StatusText link no screen runtime (library examprep_rmcall).
 //
 // One connection per process, opened by the first call and kept. A connection that
 // breaks is opened again once, at the next call; positions of files opened over the old

@@ -23,75 +23,12 @@
 
 namespace scores {
 
+static_assert(scorefile::kBlankCount == fields::kEmptyInteger);
+static_assert(scorefile::kBlankReal == fields::kEmptyReal);
+
 ScoreRecord CurrentScore;
 int16_t SavedExamNumber = fields::kEmptyInteger;
 bool ScoreFileFailed = false;
-
-// --- The 6-byte real ---------------------------------------------------------------------
-
-namespace {
-
-constexpr int kExponentBias = 129;
-constexpr int kFractionBits = 39;
-constexpr int kMaxExponent = 255;
-constexpr uint8_t kSignBit = 0x80;
-// A double's significand holds 52 fraction bits; the real keeps the top 39 of them.
-constexpr int kDroppedBits = 52 - kFractionBits;
-constexpr uint64_t kFractionMask = (uint64_t{1} << kFractionBits) - 1;
-
-Real6 Pack(int exponent, uint64_t fraction, bool negative) {
-  Real6 bytes{};
-  bytes[0] = static_cast<uint8_t>(exponent);
-  for (int i = 0; i < 5; ++i) bytes[1 + i] = static_cast<uint8_t>(fraction >> (8 * i));
-  if (negative) bytes[5] |= kSignBit;
-  return bytes;
-}
-
-}  // namespace
-
-Real6 ToReal6(double value) {
-  // No value at all is stored as the blank.
-  if (std::isnan(value)) value = fields::kEmptyReal;
-  const bool negative = std::signbit(value);
-  const double magnitude = std::fabs(value);
-  // Beyond the largest real, the largest real of that sign.
-  if (std::isinf(magnitude)) return Pack(kMaxExponent, kFractionMask, negative);
-  if (magnitude == 0) return Real6{};
-
-  // magnitude = m * 2^e with m in [0.5, 1), that is (2m) * 2^(e - 1) with 2m in [1, 2).
-  int e = 0;
-  const double m = std::frexp(magnitude, &e);
-  int exponent = e - 1 + kExponentBias;
-  // The 52 fraction bits of 2m as an integer (exact for normal doubles; subnormals are far
-  // below the smallest real and end as 0 below), rounded to 39 bits, half to even.
-  const uint64_t significand = static_cast<uint64_t>(std::ldexp(2 * m - 1, 52));
-  uint64_t fraction = significand >> kDroppedBits;
-  const uint64_t rest = significand & ((uint64_t{1} << kDroppedBits) - 1);
-  const uint64_t half = uint64_t{1} << (kDroppedBits - 1);
-  if (rest > half || (rest == half && (fraction & 1) != 0)) ++fraction;
-  if (fraction > kFractionMask) {  // rounded up to the next power of two
-    fraction = 0;
-    ++exponent;
-  }
-  if (exponent > kMaxExponent) return Pack(kMaxExponent, kFractionMask, negative);
-  if (exponent < 1) return Real6{};  // below the smallest real: 0
-  return Pack(exponent, fraction, negative);
-}
-
-double FromReal6(const Real6& bytes) {
-  if (bytes[0] == 0) return 0;
-  // The blank reads back as the very marker the fields compare with, not as the nearest
-  // 39-bit value to it.
-  static const Real6 kBlank = ToReal6(fields::kEmptyReal);
-  if (bytes == kBlank) return fields::kEmptyReal;
-  uint64_t fraction = 0;
-  for (int i = 4; i >= 0; --i) fraction = (fraction << 8) | bytes[1 + i];
-  fraction &= kFractionMask;
-  const double magnitude =
-      std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -kFractionBits),
-                 bytes[0] - kExponentBias);
-  return (bytes[5] & kSignBit) ? -magnitude : magnitude;
-}
 
 // --- The file ------------------------------------------------------------------------------
 

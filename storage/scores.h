@@ -10,43 +10,17 @@
 #ifndef EXAMPREP_STORAGE_SCORES_H_
 #define EXAMPREP_STORAGE_SCORES_H_
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 
-#include "storage/countedtext.h"
-#include "storage/pools.h"
+#include "storage/scorefile.h"
 
 namespace scores {
 
-using Real6 = std::array<uint8_t, 6>;
-
-// The 6-byte real: byte 0 the exponent biased by 129 (0 is the value 0), bytes 1 to 5 a
-// 39-bit fraction, least significant byte first, with the sign in the top bit of byte 5.
-// 100 is 87 00 00 00 00 48; 1.0E37, the blank, is FB BB 1A C2 BD 70.
-Real6 ToReal6(double value);
-double FromReal6(const Real6& bytes);
-
-constexpr char kFileName[] = "Scores.Dat";
-
-// 97 bytes, little-endian, fields back to back. The per-category arrays count from 0:
-// category c is at [c - 1].
-struct __attribute__((packed)) ScoreRecord {
-  CountedText<6> Date;                  // MMDDYY
-  int16_t QuestionsPerCategory[pools::kCategories];  // 32767 when the category was not in the exam
-  int16_t CorrectPerCategory[pools::kCategories];    // 32767 likewise
-  Real6 PercentPerCategory[pools::kCategories];      // the real blank likewise
-  int16_t QuestionCount;
-  int16_t CorrectCount;
-  Real6 Percent;
-};
-static_assert(sizeof(ScoreRecord) == 97);
-static_assert(offsetof(ScoreRecord, QuestionsPerCategory) == 7);
-static_assert(offsetof(ScoreRecord, CorrectPerCategory) == 23);
-static_assert(offsetof(ScoreRecord, PercentPerCategory) == 39);
-static_assert(offsetof(ScoreRecord, QuestionCount) == 87);
-static_assert(offsetof(ScoreRecord, CorrectCount) == 89);
-static_assert(offsetof(ScoreRecord, Percent) == 91);
+using scorefile::kFileName;
+using scorefile::Real6;
+using scorefile::ScoreRecord;
+using scorefile::FromReal6;
+using scorefile::ToReal6;
 
 extern ScoreRecord CurrentScore;   // its Date is the date of the exam just taken
 extern int16_t SavedExamNumber;    // 1-based number of the exam just saved, or 32767
