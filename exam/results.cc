@@ -1,7 +1,9 @@
 // The results flow after an exam, the results form and the missed-questions update.
 #include "exam/results.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "common/date.h"
 #include "common/flags.h"
@@ -177,6 +179,34 @@ void RunResults() {
 void ShowResultsForm(FormMode mode) {
   ComposeForm();
   scoretable::ShowOrPrint(formImage, mode, FillFields);
+}
+
+history::Exam ExamHistory() {
+  const exam::ExamRecord& e = exam::ExamState;
+  history::Exam h;
+  const std::string_view date = scores::CurrentScore.Date.text();
+  std::copy_n(date.begin(), std::min(date.size(), sizeof h.date), h.date);
+  h.missedExam = exam::IsMissedExam();
+  h.timed = e.Timed;
+  const int count = std::clamp<int>(e.QuestionCount, 0, exam::kPositions);
+  if (e.Timed) {
+    h.secondsAllowed = exam::kSecondsPerQuestion * count;
+    h.secondsUsed = h.secondsAllowed - std::clamp<int32_t>(e.TimeLeft, 0, h.secondsAllowed);
+  }
+  for (int p = 1; p <= count; ++p) {
+    history::Answer a;
+    a.number = e.QuestionNumbers[p];
+    a.category = static_cast<uint8_t>(pools::CategoryOf(a.number));
+    const char given = e.Answers[p];
+    if (given >= 'A' && given <= 'E') {
+      const int letter = given - 'A';
+      a.choice = static_cast<int8_t>(e.AnswerOrders[p].ChoiceAt[letter + 1] - 1);
+      a.right = letter == e.AnswerOrders[p].CorrectPosition;
+      a.sure = !e.Guessed[p];
+    }
+    h.answers.push_back(a);
+  }
+  return h;
 }
 
 void UpdateMissedPool() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,54 @@ TEST_F(ResultsTest, TheSavedRecordHoldsTheExamsResults) {
   EXPECT_EQ(r.QuestionCount, 6);
   EXPECT_EQ(r.CorrectCount, 4);
   EXPECT_EQ(r.Percent, scores::ToReal6(400.0 / 6));
+}
+
+// The answer history's record of a finished exam, as a comparable line per position.
+std::vector<std::string> Answers(const history::Exam& h) {
+  std::vector<std::string> lines;
+  for (const history::Answer& a : h.answers) {
+    lines.push_back(std::to_string(a.number) + " c" + std::to_string(a.category) + " " +
+                    (a.choice < 0 ? std::string("-") : std::to_string(a.choice)) +
+                    (a.right ? " right" : " wrong") + (a.sure ? " sure" : " not-sure"));
+  }
+  return lines;
+}
+
+TEST_F(ResultsTest, TheHistoryRecordOfAnExam) {
+  OpenFiles();
+  // 1 right and sure; 501 wrong and guessed; 2 unanswered; 3006 right and guessed.
+  testexam::Fill({{1, 'A', 'A'}, {501, 'B', 'C'}, {2, 'C', ' '}, {3006, 'D', 'D'}}, {2, 4});
+  exam::ExamRecord& e = exam::ExamState;
+  // The stored choices shown under A to E at each position.
+  const int16_t kLayouts[4][5] = {{3, 1, 2, 4, 5}, {5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}, {2, 3, 4, 1, 5}};
+  for (int p = 1; p <= 4; ++p) std::copy_n(kLayouts[p - 1], 5, e.AnswerOrders[p].ChoiceAt + 1);
+  e.Timed = true;
+  e.TimeLeft = 100;  // of 4 x 45 seconds
+  scores::CurrentScore.Date.assign("031589");
+
+  history::Exam h = results::ExamHistory();
+  EXPECT_EQ(h.examNumber, 0);
+  EXPECT_EQ(std::string(h.date, 6), "031589");
+  EXPECT_FALSE(h.missedExam);
+  EXPECT_TRUE(h.timed);
+  EXPECT_EQ(h.secondsAllowed, 180);
+  EXPECT_EQ(h.secondsUsed, 80);
+  EXPECT_EQ(Answers(h), (std::vector<std::string>{"1 c1 2 right sure", "501 c2 2 wrong not-sure",
+                                                  "2 c1 - wrong not-sure", "3006 c7 0 right not-sure"}));
+
+  // Untimed, and a missed-questions exam: no times, whatever the clock last said; the time
+  // up of a timed one is all the time allowed.
+  MissedExam();
+  e.Timed = false;
+  h = results::ExamHistory();
+  EXPECT_TRUE(h.missedExam);
+  EXPECT_FALSE(h.timed);
+  EXPECT_EQ(h.secondsAllowed, 0);
+  EXPECT_EQ(h.secondsUsed, 0);
+  e.Timed = true;
+  e.TimeLeft = -2;
+  h = results::ExamHistory();
+  EXPECT_EQ(h.secondsUsed, 180);
 }
 
 TEST_F(ResultsTest, ThePrintedFormInTheLpt1File) {
