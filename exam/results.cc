@@ -15,8 +15,11 @@
 #include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
+#include "storage/keyedfile.h"
 #include "storage/missed.h"
 #include "storage/pools.h"
+#include "storage/questions.h"
+#include "storage/rmcall.h"
 #include "storage/scores.h"
 
 namespace results {
@@ -211,6 +214,11 @@ history::Exam ExamHistory() {
 
 void UpdateMissedPool() {
   WriteOnClearedRow(kPromptRow, kUpdatingColumn, "Updating pool of Missed Questions ...");
+  // One transaction for the exam: another session's update waits for this one, so that
+  // no read-then-write of the two comes between the other's, and the pool takes either
+  // all of the exam's misses or none. The first failure is shown once (by the write, or
+  // by the end) and ends the update.
+  if (!keyedfile::BeginTransaction()) return;
   const exam::ExamRecord& e = exam::ExamState;
   for (int i = 1; i <= e.WrongCount; ++i) {
     const int16_t number = e.ReviewNumbers[i];
@@ -221,7 +229,14 @@ void UpdateMissedPool() {
     } else {
       missed::InsertMissed({number, 1});
     }
+    if (questions::LastStatus != rmcall::kStatusOk) {
+      keyedfile::AbortTransaction();
+      return;
+    }
   }
+  // An end that failed has thrown the writes away; the abort makes sure no transaction
+  // stays open for the next request (outside one it answers 39, which means nothing here).
+  if (!keyedfile::EndTransaction()) keyedfile::AbortTransaction();
 }
 
 }  // namespace results

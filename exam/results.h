@@ -40,7 +40,9 @@ history::Exam ExamHistory();
 
 // Adds the wrongly answered and unanswered questions of the review list (entries 1 to
 // WrongCount) to "Missed.000": one more TimesMissed for a question already there, a new
-// entry missed once otherwise.
+// entry missed once otherwise. One record manager transaction: all or nothing, safe
+// against another session updating at the same time; a failure is shown once and leaves
+// the pool as it was.
 void UpdateMissedPool();
 
 }  // namespace results

@@ -12,6 +12,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "storage/missed.h"
+#include "storage/rmcall.h"
 #include "storage/scores.h"
 #include "storage/testbank.h"
 
@@ -409,6 +412,92 @@ TEST_F(ResultsTest, AFailedSaveGivenUpLeavesTheExamUnsavedButRecordsTheMisses) {
   EXPECT_EQ(headless::Text(6, 12, 10), "Exam#     ");
   EXPECT_EQ(MissedEntries(), (std::vector<std::pair<int, int>>{{3, 1}, {501, 1}}));
   EXPECT_TRUE(shell::MissedPoolsStale);
+}
+
+// Two sessions recording their exams' misses into one pool at once, round after round:
+// every increment lands, and no insert meets one of the other session (no pop-up, whose
+// key wait would end the session that shows it).
+TEST_F(ResultsTest, TwoProcessesUpdatingTheMissedPoolAtOnceLoseNothing) {
+  constexpr int kSessions = 2;
+  constexpr int kRounds = 12;
+  OpenFiles({{5, 1}, {7, 3}});
+  std::vector<Position> wrong;
+  for (int16_t n = 1; n <= 16; ++n) wrong.push_back({n, 'A', 'B'});
+  testexam::Fill(wrong);
+  scoring::ComputeResults();
+  ASSERT_EQ(exam::ExamState.WrongCount, 16);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  fflush(stdout);
+  pid_t children[kSessions];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      char start;
+      if (read(go[0], &start, 1) != 1) _exit(1);
+      // A session of its own: its own connection and its own handle on the file.
+      missed::MissedFileFailed = false;
+      missed::OpenMissedFile();
+      for (int round = 0; round < kRounds; ++round) results::UpdateMissedPool();
+      missed::CloseMissedFile();
+      _exit(missed::MissedFileFailed ? 2 : 0);
+    }
+  }
+  close(go[0]);
+  ASSERT_EQ(write(go[1], "gg", kSessions), kSessions);
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::vector<std::pair<int, int>> expected;
+  for (int n = 1; n <= 16; ++n) {
+    const int before = n == 5 ? 1 : n == 7 ? 3 : 0;
+    expected.emplace_back(n, before + kSessions * kRounds);
+  }
+  EXPECT_EQ(MissedEntries(), expected);
+}
+
+// The disk fills up part way through recording an exam's misses: one pop-up for the exam,
+// and the pool stays as it was before the exam, counts included.
+TEST_F(ResultsTest, AFullDiskDuringTheMissedPoolUpdateShowsOnePopupAndWritesNothing) {
+  testbank::Stop();
+  ASSERT_TRUE(testbank::Start({"--test-page-limit", "6"}).ok());
+  OpenFiles({{1, 1}, {2, 4}, {3, 1}});
+  // Fill the file to the last page with entries of its own handle.
+  rmcall::PositionBlock block{};
+  std::vector<uint8_t> name(missed::kFileName, missed::kFileName + sizeof missed::kFileName);
+  missed::MissedRecord record{};
+  std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&record), sizeof record);
+  uint16_t length = sizeof record;
+  ASSERT_EQ(rmcall::CallRecordManager(rmcall::kOpen, block, bytes, length, name, 0), 0);
+  int16_t status = 0;
+  for (int16_t n = 4000; n < 7000 && status == 0; ++n) {
+    record = {n, 1};
+    length = sizeof record;
+    std::span<uint8_t> key(reinterpret_cast<uint8_t*>(&record.Number), 2);
+    status = rmcall::CallRecordManager(rmcall::kInsert, block, bytes, length, key, 0);
+  }
+  ASSERT_EQ(status, 18);
+  rmcall::CallRecordManager(rmcall::kClose, block, bytes, length, name, 0);
+  const std::vector<std::pair<int, int>> before = MissedEntries();
+
+  // Three entries to count up, then questions the full file has no room for.
+  testexam::Fill({{1, 'A', 'B'}, {2, 'A', ' '}, {3, 'A', 'C'}, {10, 'A', 'B'}, {11, 'A', 'B'},
+                  {12, 'A', 'B'}});
+  scoring::ComputeResults();
+  int popups = 0;
+  headless::Stages({[&] {
+    ++popups;
+    EXPECT_EQ(headless::Text(11, 25, 32), "║  ERROR CODE     18           ║");
+    headless::Type("\r");
+  }});
+  results::UpdateMissedPool();
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(MissedEntries(), before);
 }
 
 TEST_F(ResultsTest, APrinterNotReadyIsReportedUntilTheStudentSaysNo) {
