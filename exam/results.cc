@@ -88,6 +88,8 @@ constexpr int kPromptRow = 12;
 constexpr int kSaveQuestionColumn = 12;
 constexpr int kRetryQuestionColumn = 24;
 constexpr int kUpdatingColumn = 21;
+constexpr int kHistoryErrorColumn = 17;
+constexpr char kHistoryErrorText[] = "** History Error **  Press any key to continue";
 constexpr int kRatingRow = 22;
 constexpr int kRatingColumn = 12;
 constexpr int kMessageRow = 25;
@@ -124,7 +126,18 @@ bool OfferToSave() {
   }
   for (bool again = true; again;) {
     FillScoreFromResults();
-    scores::SaveExamResults();
+    // The answer history's record goes in beside the score record, under its lock, with
+    // the exam number the save gave it. Its failure is shown once the lock is given back.
+    history::Exam answers = ExamHistory();
+    recmgr::Status historySaved;
+    scores::SaveExamResults([&] {
+      answers.examNumber = scores::SavedExamNumber;
+      historySaved = history::Append(".", answers);
+    });
+    if (!scores::ScoreFileFailed && !historySaved.ok()) {
+      WriteOnClearedRow(kPromptRow, kHistoryErrorColumn, kHistoryErrorText);
+      shared::WaitAnyKey();
+    }
     again = false;
     if (scores::ScoreFileFailed) {
       scores::ScoreFileFailed = false;

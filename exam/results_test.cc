@@ -382,6 +382,31 @@ TEST_F(ResultsTest, TwoSavedExamsCountTheirWrongAnswers) {
   EXPECT_EQ(scores::SavedExamNumber, 2);
   EXPECT_EQ(std::filesystem::file_size(scores::kFileName), 2 * 97u);
   EXPECT_EQ(headless::Text(6, 12, 10), "Exam#    2");
+
+  // Each save put the exam's answers into the history too, under its exam number.
+  std::vector<history::Exam> saved;
+  ASSERT_TRUE(history::ReadAll(".", &saved).ok());
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].examNumber, 1);
+  EXPECT_EQ(saved[1].examNumber, 2);
+  EXPECT_EQ(Answers(saved[1]).size(), 3u);
+  EXPECT_FALSE(saved[1].answers[1].sure);  // 501, the guess
+  EXPECT_EQ(std::filesystem::status(history::kFileName).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The history cannot be written: said once on row 12, and the score record and the
+// missed pool are saved as ever.
+TEST_F(ResultsTest, AHistoryThatCannotBeWrittenIsShownOnceAndLosesNothingElse) {
+  OpenFiles();
+  testexam::Fill(kMixedExam);
+  std::filesystem::create_directory(history::kFileName);
+  Run({Key("n"), Key("y"), Asked(12, 17, "** History Error **  Press any key to continue", " "), Key("n"),
+       Key(" ")});
+  EXPECT_EQ(scores::SavedExamNumber, 1);
+  EXPECT_EQ(std::filesystem::file_size(scores::kFileName), 97u);
+  EXPECT_EQ(MissedEntries(), (std::vector<std::pair<int, int>>{{3, 1}, {501, 1}}));
+  EXPECT_TRUE(std::filesystem::is_directory(history::kFileName));
 }
 
 TEST_F(ResultsTest, AFailedSaveIsTriedAgainUntilItSucceeds) {
