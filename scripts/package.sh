@@ -5,18 +5,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" package
 build=$here/build/package
-log=$build/package.log
-mkdir -p "$build"
-: >"$log"
-failed() {
-  echo "examprep: building the package failed:" >&2
-  grep -v -E '^\[ *[0-9]+%\] |^g?make\[[0-9]+\]: (Entering|Leaving) directory' "$log" >&2 || true
-  exit 1
-}
-echo "building the examprep package ..." >&2
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DEXAMPREP_TESTS=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr >>"$log" 2>&1 || failed
-cmake --build "$build" -j"$(nproc)" >>"$log" 2>&1 || failed
+"$here/scripts/build.sh" "$here" "$build" -DCMAKE_BUILD_TYPE=Release -DEXAMPREP_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr
 rm -f "$build"/examprep_*.deb
-(cd "$build" && cpack -G DEB) >>"$log" 2>&1 || failed
+if ! output=$(cd "$build" && cpack -G DEB 2>&1); then
+  echo "examprep: cpack failed:" >&2
+  echo "$output" >&2
+  exit 1
+fi
 ls "$build"/examprep_*.deb
