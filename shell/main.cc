@@ -64,14 +64,14 @@ bool EnterDirectory(const std::string& dir) {
 
 int main(int argc, char** argv) {
   const char* dir = nullptr;
-  bool options = true;
+  bool afterOptions = false;  // after "--" every argument is a directory
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (options && std::strcmp(argument, "--") == 0) {
-      options = false;
+    if (!afterOptions && std::strcmp(argument, "--") == 0) {
+      afterOptions = true;
       continue;
     }
-    if (options && argument[0] == '-' && argument[1] != '\0') {
+    if (!afterOptions && argument[0] == '-' && argument[1] != '\0') {
       const int code = cli::StandardOption(kProgram, argument, kHelp);
       if (code >= 0) return code;
       return cli::UsageError(kProgram, kUsage,

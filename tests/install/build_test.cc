@@ -1,11 +1,13 @@
 // How ./run builds (scripts/build.sh), on a one-file project: it says that it builds
 // when there is something to build, and only then; a failed build shows the compiler's
-// errors without the progress lines, and exits 1.
+// errors without the progress lines, and exits 1. And the project itself builds its
+// programs where the test tools are missing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "recmgr/testing.h"
@@ -69,6 +71,27 @@ TEST_F(BuildTest, FailedBuildShowsTheErrors) {
   EXPECT_NE(said.find("hello.c:1:"), std::string::npos) << said;
   EXPECT_NE(said.find("error"), std::string::npos) << said;
   EXPECT_EQ(said.find("%]"), std::string::npos) << said;
+}
+
+// Without GoogleTest the tests are off, and the programs, and nothing else, are built.
+TEST(TestToolsTest, ProgramsBuildWithoutThem) {
+  const std::string build = e2e::TemporaryDirectory();
+  std::string output;
+  ASSERT_EQ(recmgrtest::RunCommand(std::string(EXAMPREP_CMAKE) + " -S '" EXAMPREP_SOURCE_DIR "' -B '" + build +
+                                       "' -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+                                   &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("tests are off"), std::string::npos) << output;
+  ASSERT_EQ(recmgrtest::RunCommand(std::string(EXAMPREP_CMAKE) + " --build '" + build + "' -j4", &output), 0)
+      << output;
+  std::set<std::string> built;
+  for (const fs::directory_entry& entry : fs::directory_iterator(build + "/bin")) {
+    built.insert(entry.path().filename().string());
+  }
+  built.erase("examstats");  // a program too, where the build has it
+  EXPECT_EQ(built, (std::set<std::string>{"examprep", "qbank", "recmgr", "recstop"}));
+  fs::remove_all(build);
 }
 
 }  // namespace
