@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "common/date.h"
+#include "common/flags.h"
+#include "common/shared.h"
 #include "exam/scoretable.h"
 #include "exam/scoring.h"
 #include "exam/state.h"
@@ -10,9 +13,6 @@
 #include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
-#include "shell/date.h"
-#include "shell/shared.h"
-#include "shell/shell.h"
 #include "storage/missed.h"
 #include "storage/pools.h"
 #include "storage/scores.h"
@@ -94,6 +94,20 @@ constexpr char kBankExamChoice[] = "B";
 using shared::ClearRow;
 using shared::WriteOnClearedRow;
 
+// CurrentScore, all but its Date, from the exam's results.
+void FillScoreFromResults() {
+  scores::ScoreRecord& record = scores::CurrentScore;
+  const exam::ExamRecord& results = exam::ExamState;
+  for (int c = 1; c <= pools::kCategories; ++c) {
+    record.QuestionsPerCategory[c - 1] = results.Requested[c];
+    record.CorrectPerCategory[c - 1] = results.CorrectByCategory[c];
+    record.PercentPerCategory[c - 1] = scores::ToReal6(results.PercentByCategory[c]);
+  }
+  record.QuestionCount = results.QuestionCount;
+  record.CorrectCount = results.TotalCorrect;
+  record.Percent = scores::ToReal6(results.OverallPercent);
+}
+
 // The save question and, on Y, saving until it succeeds or the student gives up.
 // Returns true when the student answered Y.
 bool OfferToSave() {
@@ -104,6 +118,7 @@ bool OfferToSave() {
     return false;
   }
   for (bool again = true; again;) {
+    FillScoreFromResults();
     scores::SaveExamResults();
     again = false;
     if (scores::ScoreFileFailed) {
@@ -123,7 +138,7 @@ void RunResults() {
   std::string today;
   shared::TodayAsText(today);
   scores::CurrentScore.Date.assign(today);
-  const std::string changed = date::ConfirmDate();
+  const std::string changed = date::ConfirmDate(scores::CurrentScore.Date.text());
   if (!changed.empty() && changed != scores::CurrentScore.Date.text()) {
     scores::CurrentScore.Date.assign(changed);
   }

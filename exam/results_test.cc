@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/flags.h"
 #include "exam/scoring.h"
 #include "exam/state.h"
 #include "exam/testexam.h"
@@ -22,7 +24,6 @@
 #include "platform/systime.h"
 #include "screen/fields.h"
 #include "screen/images.h"
-#include "shell/shell.h"
 #include "storage/missed.h"
 #include "storage/scores.h"
 #include "storage/testbank.h"
@@ -231,6 +232,30 @@ TEST_F(ResultsTest, TheFormAsAWholeScreen) {
        Key(" ")});
   EXPECT_TRUE(checked);
   EXPECT_EQ(scores::SavedExamNumber, 1);
+}
+
+TEST_F(ResultsTest, TheSavedRecordHoldsTheExamsResults) {
+  OpenFiles();
+  testexam::Fill(kMixedExam);
+  Run({Key("n"), Key("y"), Key("n"), Key(" ")});
+  const std::string bytes = FileBytes(scores::kFileName);
+  ASSERT_EQ(bytes.size(), sizeof(scores::ScoreRecord));
+  scores::ScoreRecord r;
+  std::memcpy(&r, bytes.data(), sizeof r);
+  EXPECT_EQ(r.Date.text(), "031589");
+  // Behavioral Science 2 of 3, Pharmacology 0 of 1, Anatomy 2 of 2, the rest blank.
+  const int16_t kQuestions[8] = {3, 1, kEmptyInteger, kEmptyInteger, kEmptyInteger, kEmptyInteger, 2, kEmptyInteger};
+  const int16_t kCorrect[8] = {2, 0, kEmptyInteger, kEmptyInteger, kEmptyInteger, kEmptyInteger, 2, kEmptyInteger};
+  const double kPercent[8] = {200.0 / 3, 0, fields::kEmptyReal, fields::kEmptyReal,
+                              fields::kEmptyReal, fields::kEmptyReal, 100, fields::kEmptyReal};
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_EQ(r.QuestionsPerCategory[c], kQuestions[c]) << c;
+    EXPECT_EQ(r.CorrectPerCategory[c], kCorrect[c]) << c;
+    EXPECT_EQ(r.PercentPerCategory[c], scores::ToReal6(kPercent[c])) << c;
+  }
+  EXPECT_EQ(r.QuestionCount, 6);
+  EXPECT_EQ(r.CorrectCount, 4);
+  EXPECT_EQ(r.Percent, scores::ToReal6(400.0 / 6));
 }
 
 TEST_F(ResultsTest, ThePrintedFormInTheLpt1File) {

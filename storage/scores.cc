@@ -14,12 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "exam/state.h"
+#include "common/shared.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/runerror.h"
 #include "screen/fields.h"
-#include "shell/shared.h"
 
 namespace scores {
 
@@ -112,18 +111,6 @@ bool ReadRecordAt(int fd, ScoreRecord& record, off_t offset) {
   runerror::Stop(runerror::kWriteError, kSavePlace);
 }
 
-void FillFromExamResults(ScoreRecord& record) {
-  const exam::ExamRecord& results = exam::ExamState;
-  for (int c = 1; c <= pools::kCategories; ++c) {
-    record.QuestionsPerCategory[c - 1] = results.Requested[c];
-    record.CorrectPerCategory[c - 1] = results.CorrectByCategory[c];
-    record.PercentPerCategory[c - 1] = ToReal6(results.PercentByCategory[c]);
-  }
-  record.QuestionCount = results.QuestionCount;
-  record.CorrectCount = results.TotalCorrect;
-  record.Percent = ToReal6(results.OverallPercent);
-}
-
 }  // namespace
 
 void SaveExamResults() {
@@ -150,7 +137,6 @@ void SaveExamResults() {
   }
   const off_t end = count * kRecordSize;
   SavedExamNumber = static_cast<int16_t>(count);
-  FillFromExamResults(CurrentScore);
 
   // A partial tail is overwritten by the new record, so a successful save always leaves
   // whole records only. fsync makes "saved" mean on the disk: a write the disk could not

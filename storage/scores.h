@@ -26,8 +26,8 @@ extern ScoreRecord CurrentScore;   // its Date is the date of the exam just take
 extern int16_t SavedExamNumber;    // 1-based number of the exam just saved, or 32767
 extern bool ScoreFileFailed;       // the last operation failed; the caller clears it
 
-// Fills CurrentScore (all but Date) from the results in exam::ExamState and appends it,
-// with "Updating..." and "Saving Exam Results ..." on row 12.
+// Appends CurrentScore, which the caller has filled from the exam's results, with
+// "Updating..." and "Saving Exam Results ..." on row 12.
 void SaveExamResults();
 // The number of stored exams plus one, with "Loading information ..." on row 17; when
 // ScoreFileFailed is set the value means nothing.

@@ -18,7 +18,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "exam/state.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/runerror.h"
@@ -105,7 +104,7 @@ TEST(Real6Test, RoundTripIsWithinHalfAUnitOfTheFraction) {
 constexpr size_t kRecord = sizeof(scores::ScoreRecord);
 constexpr int16_t kBlank = fields::kEmptyInteger;
 
-// One category's results in the exam state: requested, correct, percent.
+// One category's results as the record holds them: questions, correct, percent.
 struct CategoryResult {
   int16_t requested;
   int16_t correct;
@@ -133,17 +132,18 @@ const std::vector<uint8_t> kNoAnatomyRecord = {
     0x86, 0x00, 0x00, 0x00, 0x00, 0x70,                                      // Percent 60
 };
 
+// Fills CurrentScore, all but its Date, as the results do before a save.
 void SetResults(const CategoryResult (&categories)[8], int16_t questions, int16_t correct,
                 double percent) {
-  exam::ExamRecord& e = exam::ExamState;
-  for (int c = 1; c <= 8; ++c) {
-    e.Requested[c] = categories[c - 1].requested;
-    e.CorrectByCategory[c] = categories[c - 1].correct;
-    e.PercentByCategory[c] = categories[c - 1].percent;
+  scores::ScoreRecord& r = scores::CurrentScore;
+  for (int c = 0; c < 8; ++c) {
+    r.QuestionsPerCategory[c] = categories[c].requested;
+    r.CorrectPerCategory[c] = categories[c].correct;
+    r.PercentPerCategory[c] = scores::ToReal6(categories[c].percent);
   }
-  e.QuestionCount = questions;
-  e.TotalCorrect = correct;
-  e.OverallPercent = percent;
+  r.QuestionCount = questions;
+  r.CorrectCount = correct;
+  r.Percent = scores::ToReal6(percent);
 }
 
 // The file's bytes; none when it is no plain file.
@@ -200,7 +200,6 @@ class ScoreFileTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    exam::ExamState = exam::ExamRecord{};
     scores::CurrentScore = scores::ScoreRecord{};
     scores::CurrentScore.Date.assign("031589");
     scores::SavedExamNumber = kBlank;
