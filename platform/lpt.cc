@@ -1,8 +1,13 @@
 // The printer device: a file or device that output is appended to, or a spooler queue
 // that takes each printout as one raw job.
+//
+// libcups is not linked: with the libraries it pulls in it would map some 5 MiB into
+// every session. It is loaded when the spooler is first needed (a readiness test of a
+// queue, or a printout's first byte) and stays loaded; its header still gives the types.
 #include "platform/lpt.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <sys/ioctl.h>
@@ -17,6 +22,7 @@
 namespace lpt {
 
 Channel PrinterOutput;
+const char* SpoolerLibrary = "libcups.so.2";
 
 namespace {
 
@@ -63,14 +69,59 @@ bool DeviceStatusReady(int fd) {
   return (status & LP_PERRORP) != 0 && (status & LP_POUTPA) == 0;
 }
 
-// The queue as the spooler describes it, or nullptr; free it with cupsFreeDests.
-cups_dest_t* FindQueue(const std::string& name) {
-  return cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+// The calls of libcups used here.
+struct Cups {
+  decltype(&cupsGetNamedDest) GetNamedDest;
+  decltype(&cupsGetOption) GetOption;
+  decltype(&cupsFreeDests) FreeDests;
+  decltype(&cupsCreateJob) CreateJob;
+  decltype(&cupsStartDocument) StartDocument;
+  decltype(&cupsWriteRequestData) WriteRequestData;
+  decltype(&cupsFinishDocument) FinishDocument;
+  decltype(&cupsCancelJob2) CancelJob2;
+};
+
+template <typename F>
+bool Find(void* library, const char* name, F* call) {
+  *call = reinterpret_cast<F>(dlsym(library, name));
+  return *call != nullptr;
 }
 
-bool QueueReady(const cups_dest_t& queue) {
-  const char* state = cupsGetOption("printer-state", queue.num_options, queue.options);
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", queue.num_options, queue.options);
+// The spooler library, loaded at the first call; nullptr while it cannot be loaded
+// (not installed, or lacking a call), which makes every spooler queue not ready. A
+// library that did load is kept for the rest of the run: libcups and what it pulls in
+// are not made to be unloaded.
+const Cups* LoadCups() {
+  static Cups cups;
+  static bool loaded = false;
+  if (loaded) return &cups;
+  void* library = dlopen(SpoolerLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) return nullptr;
+  Cups found;
+  if (!Find(library, "cupsGetNamedDest", &found.GetNamedDest) ||
+      !Find(library, "cupsGetOption", &found.GetOption) ||
+      !Find(library, "cupsFreeDests", &found.FreeDests) ||
+      !Find(library, "cupsCreateJob", &found.CreateJob) ||
+      !Find(library, "cupsStartDocument", &found.StartDocument) ||
+      !Find(library, "cupsWriteRequestData", &found.WriteRequestData) ||
+      !Find(library, "cupsFinishDocument", &found.FinishDocument) ||
+      !Find(library, "cupsCancelJob2", &found.CancelJob2)) {
+    dlclose(library);
+    return nullptr;
+  }
+  cups = found;
+  loaded = true;
+  return &cups;
+}
+
+// The queue as the spooler describes it, or nullptr; free it with FreeDests.
+cups_dest_t* FindQueue(const Cups& cups, const std::string& name) {
+  return cups.GetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr);
+}
+
+bool QueueReady(const Cups& cups, const cups_dest_t& queue) {
+  const char* state = cups.GetOption("printer-state", queue.num_options, queue.options);
+  const char* accepting = cups.GetOption("printer-is-accepting-jobs", queue.num_options, queue.options);
   const bool stopped = state != nullptr && std::strcmp(state, kStoppedState) == 0;
   const bool refusing = accepting != nullptr && std::strcmp(accepting, "false") == 0;
   return !stopped && !refusing;
@@ -88,10 +139,12 @@ std::string DevicePath() {
 bool Ready() {
   const Target target = CurrentTarget();
   if (target.spooler) {
-    cups_dest_t* queue = FindQueue(target.name);
+    const Cups* cups = LoadCups();
+    if (cups == nullptr) return false;
+    cups_dest_t* queue = FindQueue(*cups, target.name);
     if (queue == nullptr) return false;
-    const bool ready = QueueReady(*queue);
-    cupsFreeDests(1, queue);
+    const bool ready = QueueReady(*cups, *queue);
+    cups->FreeDests(1, queue);
     return ready;
   }
   const int fd = OpenDevice(target.name);
@@ -106,14 +159,31 @@ bool Ready() {
 struct Channel::State {
   bool jobPerPage = false;
   bool spooler = false;
-  int fd = -1;        // the file or device
-  std::string queue;  // the spooler's name for the queue
-  int job = 0;        // the spooler job of the printout in progress; 0 before its first byte
+  int fd = -1;              // the file or device
+  std::string target;       // the queue as EXAMPREP_LPT1 names it; empty: the default
+  const Cups* cups = nullptr;  // set with queue, at the first job
+  std::string queue;        // the spooler's name for the queue
+  int job = 0;              // the spooler job of the printout in progress; 0 before its first byte
+
+  // The queue is looked up at the first job only, so that a channel opened for the
+  // whole run and never written to loads nothing of the spooler.
+  bool FindTarget() {
+    if (cups != nullptr) return true;
+    const Cups* loaded = LoadCups();
+    if (loaded == nullptr) return false;
+    cups_dest_t* found = FindQueue(*loaded, target);
+    if (found == nullptr) return false;
+    queue = found->name;
+    loaded->FreeDests(1, found);
+    cups = loaded;
+    return true;
+  }
 
   bool StartJob() {
-    job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), kJobTitle, 0, nullptr);
+    if (!FindTarget()) return false;
+    job = cups->CreateJob(CUPS_HTTP_DEFAULT, queue.c_str(), kJobTitle, 0, nullptr);
     if (job == 0) return false;
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, kJobTitle, CUPS_FORMAT_RAW, 1) ==
+    if (cups->StartDocument(CUPS_HTTP_DEFAULT, queue.c_str(), job, kJobTitle, CUPS_FORMAT_RAW, 1) ==
         HTTP_STATUS_CONTINUE) {
       return true;
     }
@@ -123,8 +193,8 @@ struct Channel::State {
 
   // A job that failed half-way is not printed: its request is ended, then the job removed.
   void CancelJob() {
-    cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
+    cups->FinishDocument(CUPS_HTTP_DEFAULT, queue.c_str());
+    cups->CancelJob2(CUPS_HTTP_DEFAULT, queue.c_str(), job, 0);
     job = 0;
   }
 
@@ -132,7 +202,7 @@ struct Channel::State {
     if (bytes.empty()) return true;
     if (spooler) {
       if (job == 0 && !StartJob()) return false;
-      if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE) {
+      if (cups->WriteRequestData(CUPS_HTTP_DEFAULT, bytes.data(), bytes.size()) == HTTP_STATUS_CONTINUE) {
         return true;
       }
       CancelJob();
@@ -145,7 +215,7 @@ struct Channel::State {
   // nothing to end, its bytes are already written.
   bool EndPrintout() {
     if (!spooler || job == 0) return true;
-    const bool done = FinishedWell(cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()));
+    const bool done = FinishedWell(cups->FinishDocument(CUPS_HTTP_DEFAULT, queue.c_str()));
     job = 0;
     return done;
   }
@@ -160,13 +230,7 @@ bool Channel::Open(bool jobPerPage) {
   state->jobPerPage = jobPerPage;
   state->spooler = target.spooler;
   if (target.spooler) {
-    cups_dest_t* queue = FindQueue(target.name);
-    if (queue == nullptr) {
-      delete state;
-      return false;
-    }
-    state->queue = queue->name;
-    cupsFreeDests(1, queue);
+    state->target = target.name;
   } else {
     state->fd = OpenDevice(target.name);
     if (state->fd < 0) {

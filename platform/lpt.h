@@ -8,7 +8,8 @@
 //     named; each printout is one raw job, its bytes passed on exactly; it is ready when
 //     the queue exists, is not stopped and accepts jobs.
 // Unset or empty, it is the spooler's default queue when there is one; without one the
-// printer is not ready.
+// printer is not ready. Nothing of the spooler is loaded until a queue is tested or
+// printed to; without the spooler library installed, no queue is ready.
 #ifndef EXAMPREP_PLATFORM_LPT_H_
 #define EXAMPREP_PLATFORM_LPT_H_
 
@@ -29,11 +30,12 @@ std::string DevicePath();
 bool Ready();
 
 // An output channel on LPT1. Open starts a printout: a file or device is opened for
-// appending, a spooler queue is looked up (its job is created at the first byte written).
-// Write sends bytes as they are; Close ends the printout. Each returns false when the
-// device fails it: Open when the device cannot be opened or the queue does not exist, a
-// Write that did not pass on all its bytes (a spooler job is then cancelled, so Close
-// has nothing left to end), a Close whose job the spooler did not take. A channel that
+// appending; a spooler queue is looked up at the first byte written, when its job is
+// created. Write sends bytes as they are; Close ends the printout. Each returns false
+// when the device fails it: Open when the file or device cannot be opened, a Write that
+// did not pass on all its bytes (the queue does not exist, or the spooler refused them:
+// a spooler job is then cancelled, so Close has nothing left to end), a Close whose job
+// the spooler did not take. A channel that
 // is not open refuses every write. On a channel opened with jobPerPage, as the one that
 // stays open for the whole run, each form feed written (with a line end right after
 // it) ends the printout, so every page is a job of its own on the spooler.
@@ -56,6 +58,9 @@ class Channel {
 
 // The printer output channel the shell opens at start-up for printed questions.
 extern Channel PrinterOutput;
+
+// The spooler library, loaded at its first use; tests name one that is missing.
+extern const char* SpoolerLibrary;
 
 }  // namespace lpt
 

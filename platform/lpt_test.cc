@@ -126,14 +126,56 @@ TEST_F(LptTest, ChannelFailures) {
   EXPECT_FALSE(channel.Write("x"));
   EXPECT_TRUE(channel.Close());
 
-  // A spooler queue that does not exist: nothing opens and nothing is sent.
+  // A spooler queue that does not exist: the channel opens, since the queue is looked up
+  // only at the first byte, and nothing is sent.
   for (const char* queue : {"lp:NoSuchQueue", "lp", ""}) {
     SetLpt1(queue);
-    EXPECT_FALSE(channel.Open(true)) << queue;
-    EXPECT_FALSE(channel.IsOpen()) << queue;
+    EXPECT_TRUE(channel.Open(true)) << queue;
     EXPECT_FALSE(channel.Write("page\f")) << queue;
     EXPECT_TRUE(channel.Close()) << queue;
   }
+}
+
+// Whether this process has the spooler library mapped. Each test runs in a process of its
+// own under ctest; run together, a test after one that loaded the library is skipped.
+bool SpoolerMapped() {
+  return ReadFile("/proc/self/maps").find("libcups.so") != std::string::npos;
+}
+
+// A channel for the whole run that is never written to, and printing to a file, load
+// nothing of the spooler; testing a spooler queue does.
+TEST_F(LptTest, TheSpoolerIsLoadedAtItsFirstUse) {
+  if (SpoolerMapped()) GTEST_SKIP() << "an earlier test in this process loaded the spooler";
+  SetLpt1("lp");
+  lpt::Channel wholeRun;
+  ASSERT_TRUE(wholeRun.Open(true));
+  SetLpt1((dir_ / "printout.txt").string());
+  EXPECT_TRUE(lpt::Ready());
+  lpt::Channel channel;
+  ASSERT_TRUE(channel.Open());
+  EXPECT_TRUE(channel.Write("page\r\n\f"));
+  EXPECT_TRUE(channel.Close());
+  EXPECT_TRUE(wholeRun.Close());
+  EXPECT_FALSE(SpoolerMapped());
+  SetLpt1("lp");
+  EXPECT_FALSE(lpt::Ready());  // no spooler listens
+  EXPECT_TRUE(SpoolerMapped());
+}
+
+// Without the spooler library no queue is ready and nothing prints; a file still does.
+TEST_F(LptTest, WithoutTheSpoolerLibrary) {
+  if (SpoolerMapped()) GTEST_SKIP() << "an earlier test in this process loaded the spooler";
+  const char* const installed = lpt::SpoolerLibrary;
+  lpt::SpoolerLibrary = "libexamprep-no-such-spooler.so.0";
+  SetLpt1("lp");
+  EXPECT_FALSE(lpt::Ready());
+  lpt::Channel channel;
+  EXPECT_TRUE(channel.Open());
+  EXPECT_FALSE(channel.Write("page\f"));
+  EXPECT_TRUE(channel.Close());
+  SetLpt1((dir_ / "printout.txt").string());
+  EXPECT_TRUE(lpt::Ready());
+  lpt::SpoolerLibrary = installed;
 }
 
 }  // namespace
