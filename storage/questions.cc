@@ -1,7 +1,30 @@
-// The question bank file: open (creating it when missing), close and the three reads.
+// The question bank file: open (creating it when missing), close and the three reads,
+// with the session's copy of the bank that answers them from memory.
+//
+// What is kept: every record read, packed, and the key ranges in which every record of
+// the bank is held ("known" ranges), so that a number there that is not held is known to
+// be missing and a read in key order can go on from memory. A read that memory cannot
+// answer goes to the record manager: one in key order as a batch read, which brings the
+// records after it too (the start-up scan thus takes a few round trips for the whole
+// bank), one by number as a get-equal. Memory answers only while the file is open; a
+// bank that did not open is asked every time, as before.
+//
+// The answers are the record manager's own: the same status in LastStatus, the same
+// record in CurrentQuestion, and the same file position for GetNextQuestion, which this
+// module keeps itself (the record manager's position is left wherever the last batch
+// ended). A read that memory cannot answer and whose batch does not settle it (an error,
+// a record longer than a question) is made one by one, exactly as without the copy.
 #include "storage/questions.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "recmgr/protocol.h"
 #include "storage/keyedfile.h"
+#include "storage/rmbatch.h"
 
 namespace questions {
 
@@ -16,20 +39,254 @@ keyedfile::KeyedFile file{
     {reinterpret_cast<uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)},
     &QuestionFileFailed};
 
-}  // namespace
+// --- A record packed ----------------------------------------------------------------------
+//
+// Most of a record is the unused ends of its text slots, zero bytes. Packed, a record is
+// a series of runs: a byte below 0x80 followed by that many plus one bytes as they are,
+// or a byte from 0x80 up standing for that many minus 0x7F zero bytes.
 
-void OpenQuestionFile() { keyedfile::Open(file); }
-void CreateQuestionFile() { keyedfile::Create(file); }
-void CloseQuestionFile() { keyedfile::Close(file); }
+constexpr uint8_t kZeroRun = 0x80;
+constexpr size_t kLongestRun = 128;
 
-bool GetQuestion(int16_t number) { return keyedfile::Read(file, rmcall::kGetEqual, number); }
-
-bool GetQuestionAtOrAfter(int16_t number) {
-  return keyedfile::Read(file, rmcall::kGetGreaterOrEqual, number);
+std::unique_ptr<uint8_t[]> Pack(std::span<const uint8_t> record) {
+  std::vector<uint8_t> packed;
+  size_t i = 0;
+  while (i < record.size()) {
+    size_t run = 0;
+    if (record[i] == 0) {
+      while (i + run < record.size() && record[i + run] == 0 && run < kLongestRun) ++run;
+      packed.push_back(uint8_t(kZeroRun + run - 1));
+    } else {
+      while (i + run < record.size() && record[i + run] != 0 && run < kLongestRun) ++run;
+      packed.push_back(uint8_t(run - 1));
+      packed.insert(packed.end(), record.begin() + i, record.begin() + i + run);
+    }
+    i += run;
+  }
+  auto kept = std::make_unique<uint8_t[]>(packed.size());
+  std::copy(packed.begin(), packed.end(), kept.get());
+  return kept;
 }
 
+void Unpack(const uint8_t* packed, QuestionRecord* record) {
+  auto* out = reinterpret_cast<uint8_t*>(record);
+  size_t at = 0;
+  while (at < sizeof(QuestionRecord)) {
+    const uint8_t run = *packed++;
+    if (run >= kZeroRun) {
+      const size_t n = run - kZeroRun + 1;
+      std::memset(out + at, 0, n);
+      at += n;
+    } else {
+      const size_t n = size_t(run) + 1;
+      std::memcpy(out + at, packed, n);
+      packed += n;
+      at += n;
+    }
+  }
+}
+
+// --- The session's copy -------------------------------------------------------------------
+
+constexpr int32_t kHighestKey = INT16_MAX;
+
+struct Held {
+  int16_t number;
+  std::unique_ptr<uint8_t[]> packed;
+};
+std::vector<Held> held;  // in number order
+
+struct Range {
+  int32_t first, last;  // inclusive
+};
+std::vector<Range> known;  // in order, apart from one another
+
+bool copying = false;          // the file is open: memory answers
+bool batchesRefused = false;   // the record manager does not know the batch read
+
+// Where GetNextQuestion goes on from, as the record manager would keep it: nowhere after
+// the open and after a get-equal that found nothing, after the last record after a read
+// in key order that found nothing.
+enum class Place { kNone, kAt, kAfterLast };
+Place place = Place::kNone;
+int16_t placeNumber = 0;
+
+auto HeldFrom(int32_t key) {
+  return std::lower_bound(held.begin(), held.end(), key,
+                          [](const Held& h, int32_t k) { return h.number < k; });
+}
+
+bool Known(int32_t first, int32_t last) {
+  const auto r = std::lower_bound(known.begin(), known.end(), first,
+                                  [](const Range& range, int32_t k) { return range.last < k; });
+  return r != known.end() && r->first <= first && last <= r->last;
+}
+
+void Learn(int32_t first, int32_t last) {
+  auto r = std::lower_bound(known.begin(), known.end(), first - 1,
+                            [](const Range& range, int32_t k) { return range.last < k; });
+  // Ranges that touch or overlap the new one are merged into it.
+  auto end = r;
+  while (end != known.end() && end->first <= last + 1) {
+    first = std::min(first, end->first);
+    last = std::max(last, end->last);
+    ++end;
+  }
+  r = known.erase(r, end);
+  known.insert(r, Range{first, last});
+}
+
+void Keep(std::span<const uint8_t> record) {
+  const int16_t number = int16_t(protocol::LoadU16(record.data()));
+  const auto at = HeldFrom(number);
+  if (at != held.end() && at->number == number) return;
+  held.insert(at, Held{number, Pack(record)});
+}
+
+void Forget() {
+  batchesRefused = false;
+  held.clear();
+  held.shrink_to_fit();
+  known.clear();
+  known.shrink_to_fit();
+  place = Place::kNone;
+}
+
+// Ends a read: its status, and where the position stands after it.
+bool Found(int16_t status, Place notFoundPlace) {
+  LastStatus = status;
+  if (status == rmcall::kStatusOk) {
+    place = Place::kAt;
+    placeNumber = CurrentQuestion.Number;
+  } else if (status == rmcall::kStatusEndOfFile || status == protocol::kStatusKeyNotFound) {
+    place = notFoundPlace;
+  }
+  return status == rmcall::kStatusOk;
+}
+
+bool Show(const Held& h) {
+  Unpack(h.packed.get(), &CurrentQuestion);
+  return Found(rmcall::kStatusOk, Place::kNone);
+}
+
+// The first record from key on, from memory. *answered tells whether memory could say:
+// the record is shown, or the end of the file is reached.
+bool FromMemory(int32_t key, bool* answered) {
+  *answered = false;
+  if (!copying) return false;
+  const auto h = HeldFrom(key);
+  if (h != held.end() && Known(key, h->number)) {
+    *answered = true;
+    return Show(*h);
+  }
+  if (h == held.end() && Known(key, kHighestKey)) {
+    *answered = true;
+    return Found(rmcall::kStatusEndOfFile, Place::kAfterLast);
+  }
+  return false;
+}
+
+// One batch read from key on: the records it brings are kept, and the keys from key to
+// the last of them become known (to the end of the file when none follows). A record
+// that is not a question's length ends what is learnt before it, so that reading it
+// goes one by one and fails as it would have.
+void Fetch(int32_t key) {
+  if (batchesRefused) return;
+  std::vector<uint8_t> buffer(rmbatch::kLargestAnswer);
+  rmbatch::Batch batch{buffer};
+  uint8_t keyBytes[2];
+  protocol::StoreU16(keyBytes, uint16_t(int16_t(key)));
+  std::span<const uint8_t> record;
+  int16_t status = rmbatch::First(file.positionBlock, batch, keyBytes, &record);
+  if (status == rmcall::kStatusEndOfFile) {
+    Learn(key, kHighestKey);
+    return;
+  }
+  if (status == protocol::kStatusInvalidOperation) batchesRefused = true;
+  int32_t last = key - 1;
+  while (status == rmcall::kStatusOk && record.size() == kRecordLength) {
+    Keep(record);
+    last = int16_t(protocol::LoadU16(record.data()));
+    if (batch.left == 0) {
+      if (batch.endOfFile) last = kHighestKey;
+      break;
+    }
+    status = rmbatch::Next(file.positionBlock, batch, &record);
+  }
+  if (last >= key) Learn(key, last);
+}
+
+// The first record from key on, as get-greater-or-equal (and get-next after key - 1)
+// answers it.
+bool ReadFrom(int32_t key) {
+  bool answered = false;
+  bool found = FromMemory(key, &answered);
+  if (answered) return found;
+  if (copying) {
+    Fetch(key);
+    found = FromMemory(key, &answered);
+    if (answered) return found;
+  }
+  found = keyedfile::Read(file, rmcall::kGetGreaterOrEqual, int16_t(key));
+  if (copying && found) {
+    Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)});
+    Learn(key, CurrentQuestion.Number);
+  }
+  return Found(LastStatus, Place::kAfterLast);
+}
+
+}  // namespace
+
+void OpenQuestionFile() {
+  Forget();
+  keyedfile::Open(file);
+  copying = LastStatus == rmcall::kStatusOk && !QuestionFileFailed;
+}
+
+void CreateQuestionFile() { keyedfile::Create(file); }
+
+void CloseQuestionFile() {
+  Forget();
+  copying = false;
+  keyedfile::Close(file);
+}
+
+bool GetQuestion(int16_t number) {
+  if (copying) {
+    const auto h = HeldFrom(number);
+    if (h != held.end() && h->number == number) return Show(*h);
+    if (Known(number, number)) return Found(protocol::kStatusKeyNotFound, Place::kNone);
+  }
+  const bool found = keyedfile::Read(file, rmcall::kGetEqual, number);
+  if (copying && (found || LastStatus == protocol::kStatusKeyNotFound)) {
+    if (found) Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)});
+    Learn(number, number);
+  }
+  return Found(LastStatus, Place::kNone);
+}
+
+bool GetQuestionAtOrAfter(int16_t number) { return ReadFrom(number); }
+
 bool GetNextQuestion(int16_t number) {
-  keyedfile::Read(file, rmcall::kGetNext, number);
+  if (!copying) {
+    keyedfile::Read(file, rmcall::kGetNext, number);
+    return LastStatus != rmcall::kStatusEndOfFile;
+  }
+  switch (place) {
+    case Place::kNone:
+      LastStatus = protocol::kStatusInvalidPositioning;
+      return true;
+    case Place::kAfterLast:
+      LastStatus = rmcall::kStatusEndOfFile;
+      return false;
+    case Place::kAt:
+      break;
+  }
+  if (placeNumber == kHighestKey) {
+    Found(rmcall::kStatusEndOfFile, Place::kAfterLast);
+    return false;
+  }
+  ReadFrom(int32_t(placeNumber) + 1);
   return LastStatus != rmcall::kStatusEndOfFile;
 }
 

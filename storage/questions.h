@@ -5,6 +5,13 @@
 //
 // Failures to create, open or close are shown in the status pop-up and the program goes
 // on; a read that finds nothing shows nothing and leaves CurrentQuestion as it was.
+//
+// The bank is read only, and a session sees it as it was when the file was opened (a
+// bank imported meanwhile is seen at the next start): every question read is kept in
+// memory until the file is closed, and answered from there again, with the status,
+// record and position the record manager would give. A read in key order that memory
+// cannot answer fetches the records after it too, in one batch read, so the start-up
+// scan of the whole bank takes a few round trips and paging through questions none.
 #ifndef EXAMPREP_STORAGE_QUESTIONS_H_
 #define EXAMPREP_STORAGE_QUESTIONS_H_
 

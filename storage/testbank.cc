@@ -102,8 +102,12 @@ void WriteBank(const std::vector<int16_t>& numbers) {
 void WriteRecords(const std::vector<questions::QuestionRecord>& records) {
   std::vector<std::vector<uint8_t>> bytes;
   for (const auto& r : records) bytes.push_back(Bytes(r));
+  WriteRawRecords(bytes);
+}
+
+void WriteRawRecords(const std::vector<std::vector<uint8_t>>& records) {
   const auto spec = questions::FileSpecification();
-  WriteFile(questions::kFileName, {spec.begin(), spec.end()}, bytes);
+  WriteFile(questions::kFileName, {spec.begin(), spec.end()}, records);
 }
 
 void WriteMissed(const std::vector<std::pair<int16_t, int16_t>>& numberAndTimes) {

@@ -35,6 +35,9 @@ std::vector<int16_t> Numbers(int16_t first, int16_t last);  // first..last inclu
 // one, holding exactly these records. The program's own handle must not be open on it.
 void WriteBank(const std::vector<int16_t>& numbers);
 void WriteRecords(const std::vector<questions::QuestionRecord>& records);
+// The bank as these bytes, record by record (the bank's records may be longer than a
+// question: such a record does not fit the program's buffer and its reads fail).
+void WriteRawRecords(const std::vector<std::vector<uint8_t>>& records);
 void WriteMissed(const std::vector<std::pair<int16_t, int16_t>>& numberAndTimes);
 
 // What start-up does with the files: clear the failure flags, InitCategoryRanges, open
