@@ -41,49 +41,66 @@ keyedfile::KeyedFile file{
 
 // --- A record packed ----------------------------------------------------------------------
 //
-// Most of a record is the unused ends of its text slots, zero bytes. Packed, a record is
-// a series of runs: a byte below 0x80 followed by that many plus one bytes as they are,
-// or a byte from 0x80 up standing for that many minus 0x7F zero bytes.
+// Most of a record is the unused ends of its text slots. Packed, a record is its number
+// and right choice, then for each text slot in record order its length byte, a byte
+// saying what the rest of the slot past the length holds, and the slot's characters: up
+// to the length when the rest is zero bytes (kRestZero, as the program and qbank write
+// it), all of them otherwise (kRestKept). So a record comes back byte for byte.
 
-constexpr uint8_t kZeroRun = 0x80;
-constexpr size_t kLongestRun = 128;
+constexpr uint8_t kRestZero = 0;
+constexpr uint8_t kRestKept = 1;
 
-std::unique_ptr<uint8_t[]> Pack(std::span<const uint8_t> record) {
-  std::vector<uint8_t> packed;
-  size_t i = 0;
-  while (i < record.size()) {
-    size_t run = 0;
-    if (record[i] == 0) {
-      while (i + run < record.size() && record[i + run] == 0 && run < kLongestRun) ++run;
-      packed.push_back(uint8_t(kZeroRun + run - 1));
-    } else {
-      while (i + run < record.size() && record[i + run] != 0 && run < kLongestRun) ++run;
-      packed.push_back(uint8_t(run - 1));
-      packed.insert(packed.end(), record.begin() + i, record.begin() + i + run);
-    }
-    i += run;
-  }
-  auto kept = std::make_unique<uint8_t[]>(packed.size());
-  std::copy(packed.begin(), packed.end(), kept.get());
-  return kept;
+template <int W>
+size_t Used(const CountedText<W>& t) {
+  return std::min<size_t>(t.length, W);
 }
 
-void Unpack(const uint8_t* packed, QuestionRecord* record) {
-  auto* out = reinterpret_cast<uint8_t*>(record);
-  size_t at = 0;
-  while (at < sizeof(QuestionRecord)) {
-    const uint8_t run = *packed++;
-    if (run >= kZeroRun) {
-      const size_t n = run - kZeroRun + 1;
-      std::memset(out + at, 0, n);
-      at += n;
-    } else {
-      const size_t n = size_t(run) + 1;
-      std::memcpy(out + at, packed, n);
-      packed += n;
-      at += n;
-    }
-  }
+template <int W>
+bool RestIsZero(const CountedText<W>& t) {
+  return std::all_of(t.chars + Used(t), t.chars + W, [](char c) { return c == 0; });
+}
+
+// Calls f on every text slot of a record, in record order.
+template <typename Record, typename F>
+void ForEachText(Record& q, F&& f) {
+  for (auto& t : q.TextLines) f(t);
+  for (auto& t : q.Choices) f(t);
+  for (auto& t : q.ExplanationLines) f(t);
+}
+
+std::unique_ptr<uint8_t[]> Pack(const QuestionRecord& q) {
+  const int16_t head[2] = {q.Number, q.CorrectChoice};
+  size_t size = sizeof head;
+  ForEachText(q, [&](const auto& t) { size += 2 + (RestIsZero(t) ? Used(t) : t.kWidth); });
+  auto packed = std::make_unique<uint8_t[]>(size);
+  uint8_t* out = packed.get();
+  std::memcpy(out, head, sizeof head);
+  out += sizeof head;
+  ForEachText(q, [&](const auto& t) {
+    const bool zero = RestIsZero(t);
+    const size_t kept = zero ? Used(t) : t.kWidth;
+    *out++ = t.length;
+    *out++ = zero ? kRestZero : kRestKept;
+    std::memcpy(out, t.chars, kept);
+    out += kept;
+  });
+  return packed;
+}
+
+void Unpack(const uint8_t* in, QuestionRecord* q) {
+  int16_t head[2];
+  std::memcpy(head, in, sizeof head);
+  in += sizeof head;
+  q->Number = head[0];
+  q->CorrectChoice = head[1];
+  ForEachText(*q, [&](auto& t) {
+    t.length = *in++;
+    const bool zero = *in++ == kRestZero;
+    const size_t kept = zero ? Used(t) : t.kWidth;
+    std::memcpy(t.chars, in, kept);
+    in += kept;
+    std::memset(t.chars + kept, 0, t.kWidth - kept);
+  });
 }
 
 // --- The session's copy -------------------------------------------------------------------
@@ -136,11 +153,13 @@ void Learn(int32_t first, int32_t last) {
   known.insert(r, Range{first, last});
 }
 
+// Keeps a record of the question's length.
 void Keep(std::span<const uint8_t> record) {
-  const int16_t number = int16_t(protocol::LoadU16(record.data()));
-  const auto at = HeldFrom(number);
-  if (at != held.end() && at->number == number) return;
-  held.insert(at, Held{number, Pack(record)});
+  QuestionRecord q;
+  std::memcpy(&q, record.data(), sizeof q);
+  const auto at = HeldFrom(q.Number);
+  if (at != held.end() && at->number == q.Number) return;
+  held.insert(at, Held{q.Number, Pack(q)});
 }
 
 void Forget() {
@@ -192,7 +211,7 @@ bool FromMemory(int32_t key, bool* answered) {
 // goes one by one and fails as it would have.
 void Fetch(int32_t key) {
   if (batchesRefused) return;
-  std::vector<uint8_t> buffer(rmbatch::kLargestAnswer);
+  std::vector<uint8_t> buffer(65535);
   rmbatch::Batch batch{buffer};
   uint8_t keyBytes[2];
   protocol::StoreU16(keyBytes, uint16_t(int16_t(key)));
