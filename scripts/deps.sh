@@ -4,7 +4,7 @@
 #   scripts/deps.sh run       to build and run the programs (./run)
 #   scripts/deps.sh test      that, and the test suite's tools (./test)
 #   scripts/deps.sh package   that of run, and what building the Debian package takes
-#   scripts/deps.sh bench     that of test, and Google Benchmark for bench/
+#   scripts/deps.sh bench     what bench/run needs: that of test
 set -euo pipefail
 
 run=(
@@ -26,13 +26,12 @@ test=(
   dpkg-dev file
 )
 package=(dpkg-dev file)
-bench=(libbenchmark-dev)
 
 case "${1:-}" in
   run) packages=("${run[@]}") ;;
   test) packages=("${run[@]}" "${test[@]}") ;;
   package) packages=("${run[@]}" "${package[@]}") ;;
-  bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
+  bench) packages=("${run[@]}" "${test[@]}") ;;
   *)
     echo "usage: scripts/deps.sh run | test | package | bench" >&2
     exit 2

@@ -198,6 +198,8 @@ bool Session::Pump(int timeoutMs) {
   char buffer[8192];
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n > 0) {
+    lastOutput_ = std::chrono::steady_clock::now();
+    bytesReceived_ += static_cast<size_t>(n);
     vterm_input_write(vt_, buffer, static_cast<size_t>(n));
     vterm_screen_flush_damage(screen_);
     return true;

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 #include <vterm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -66,6 +67,11 @@ class Session {
   // Reads until the program has been silent for quietMs.
   void Settle(int quietMs = 80, int timeoutMs = 10000);
 
+  // What the program has written so far, in bytes, and when the last of it was read:
+  // what the benchmarks time a key by.
+  size_t BytesReceived() const { return bytesReceived_; }
+  std::chrono::steady_clock::time_point LastOutput() const { return lastOutput_; }
+
   // The screen, rows and columns from 1.
   std::string Row(int row);
   std::string Text(int row, int column, int length);
@@ -105,6 +111,8 @@ class Session {
   bool altScreen_ = false;
   int rows_ = 25;
   int columns_ = 80;
+  size_t bytesReceived_ = 0;
+  std::chrono::steady_clock::time_point lastOutput_{};
 };
 
 }  // namespace e2e
