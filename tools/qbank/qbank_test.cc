@@ -14,7 +14,7 @@
 #include "recmgr/testing.h"
 #include "storage/rmcall.h"
 #include "tools/qbank/bank.h"
-#include "tools/qbank/source.h"
+#include "tools/qbank/qbank_testing.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const std::string kRichSource =
     "B: Digoxin ≥ 2 ng/mL\n"
     "C: Hypothyroidism\n"
     "D:\n"
-    "E: None of the above · ½ of the time\n"
+    "E: Thyroid storm · ½ of the time\n"
     "Answer: A\n"
     "Explain: Both slow the AV node; α and µ are kept as CP437 letters.\n"
     "Explain:\n"
@@ -91,9 +91,9 @@ std::vector<std::string> Entries(const std::string& dir) {
 }
 
 std::vector<QuestionRecord> Parsed(const std::string& text) {
-  std::vector<QuestionRecord> records;
-  EXPECT_TRUE(source::Parse(text, &records).empty());
-  return records;
+  const builder::Reading r = qbanktest::Read(formats::Format::kNative, text);
+  EXPECT_TRUE(r.faults.Empty());
+  return qbanktest::Records(r);
 }
 
 std::vector<int> Numbers(const std::vector<QuestionRecord>& records) {
@@ -196,7 +196,10 @@ TEST_F(QbankTest, ImportReplacesTheBankOnlyWithAValidSource) {
 
   const std::string fresh = Source("new.txt", "Question: 2004\nText: x\nA: a\nB: b\nC: c\nD: d\nE: e\nAnswer: D\n");
   EXPECT_EQ(Qbank("check " + fresh, &output), 0);
-  EXPECT_EQ(output, fresh + ": 1 questions, no faults\n");
+  EXPECT_EQ(output, fresh + ": read as native (from its content)\n" +
+                    fresh + ": right letters A 0% B 0% C 0% D 100% E 0%; picking the longest "
+                            "choice scores 20% (Biochemistry 20%)\n" +
+                    fresh + ": 1 questions, no faults\n");
   ASSERT_EQ(Qbank("import " + fresh + " " + dir, &output), 0) << output;
   EXPECT_EQ(Numbers(Bank(dir)), std::vector<int>{2004});
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"});
