@@ -258,8 +258,7 @@ recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
   while (status == rmcall::kStatusOk) {
     if (bank.dataLength != questions::kRecordLength) {
       inspection->kind = Inspection::kNotABank;
-      inspection->why = "a record-manager file of " + std::to_string(bank.dataLength) +
-                        "-byte records, not a question bank";
+      inspection->why = "a record-manager file of " + std::to_string(bank.dataLength) + "-byte records";
       break;
     }
     ++inspection->questions;
