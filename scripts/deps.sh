@@ -10,6 +10,7 @@ packages=(
   libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libvterm-dev faketime
+  nlohmann-json3-dev
   clang libclang-rt-14-dev
 )
 

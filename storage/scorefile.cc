@@ -83,7 +83,7 @@ recmgr::Status ReadAll(const std::string& dir, std::vector<ScoreRecord>* records
   const recmgr::Status status = plainfile::ReadWhole(dir + "/" + kFileName, &bytes, &missing);
   if (!status.ok()) return status;
   records->resize(bytes.size() / sizeof(ScoreRecord));
-  std::memcpy(records->data(), bytes.data(), records->size() * sizeof(ScoreRecord));
+  if (!records->empty()) std::memcpy(records->data(), bytes.data(), records->size() * sizeof(ScoreRecord));
   return recmgr::Status::Ok();
 }
 
