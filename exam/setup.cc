@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/shared.h"
 #include "exam/state.h"
 #include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "screen/prompts.h"
-#include "shell/shared.h"
 #include "storage/pools.h"
 
 namespace setup {
