@@ -6,6 +6,7 @@
 #include <span>
 
 #include "storage/questions.h"
+#include "storage/rmbatch.h"
 #include "storage/rmcall.h"
 
 namespace recordfiles {
@@ -80,17 +81,22 @@ Reading ReadMissed(const std::string& dir, std::vector<missed::MissedRecord>* en
   file.record.resize(missed::kRecordLength);
   Reading reading;
   if (!Open(file, &reading)) return reading;
-  file.key = INT16_MIN;
-  int16_t status = Call(file, rmcall::kGetGreaterOrEqual);
-  while (status == rmcall::kStatusOk) {
-    if (file.dataLength != missed::kRecordLength) {
+  // Many entries a round trip, in number order from the lowest.
+  std::vector<uint8_t> buffer(rmbatch::kLargestAnswer);
+  rmbatch::Batch batch{buffer};
+  const int16_t lowest = INT16_MIN;
+  std::span<const uint8_t> record;
+  int16_t status = rmbatch::First(file.positionBlock, batch,
+                                  {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &record);
+  for (; status == rmcall::kStatusOk; status = rmbatch::Next(file.positionBlock, batch, &record)) {
+    if (record.size() != missed::kRecordLength) {
+      file.dataLength = static_cast<uint16_t>(record.size());
       reading = WrongLength(file, "a missed-questions file");
       break;
     }
     missed::MissedRecord entry;
-    std::memcpy(&entry, file.record.data(), sizeof entry);
+    std::memcpy(&entry, record.data(), sizeof entry);
     entries->push_back(entry);
-    status = Call(file, rmcall::kGetNext);
   }
   if (reading.outcome == Outcome::kRead && status != rmcall::kStatusOk &&
       status != rmcall::kStatusEndOfFile) {
