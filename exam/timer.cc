@@ -94,10 +94,16 @@ void WriteTimeLeft(int32_t seconds) {
   console::Write(text);
 }
 
+int MillisecondsToNextSecond() {
+  constexpr int kMillisecondsPerSecond = 1000;
+  constexpr int kMillisecondsPerHundredth = 10;
+  return kMillisecondsPerSecond - systime::Now().hundredths * kMillisecondsPerHundredth;
+}
+
 void StartExamClock() {
   int32_t now = ReadClock();
   while (now == 0 || now == 1) {
-    console::Delay(kPollMilliseconds);
+    console::Delay(MillisecondsToNextSecond());
     now = ReadClock();
   }
   lastReading = now;
@@ -117,8 +123,7 @@ uint8_t TimedReadKey() {
     shared::HideCursor();
     WriteTimeLeft(e.TimeLeft);
     ShowWarningOrClear(e.TimeLeft);
-    if (console::KeyPressed()) break;
-    console::Delay(kPollMilliseconds);
+    if (console::WaitForKey(MillisecondsToNextSecond())) break;
   }
   shared::ShowCursor();
   console::GotoXY(column, row);
