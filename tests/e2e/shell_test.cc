@@ -5,10 +5,14 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/screentext_testing.h"
 #include "recmgr/testing.h"
 #include "tests/e2e/session.h"
 
 namespace {
+
+using screentext::Repeated;
+using screentext::TrimmedRight;
 
 // Each test has a record manager of its own, and starts in its directory with no
 // data files, so the program creates both empty.
@@ -57,10 +61,16 @@ TEST_F(ShellE2eTest, WelcomeMenuAndGoodbye) {
   ASSERT_TRUE(s.WaitFor([&] { return HighlightedItem(s) == 2; })) << s.Screen();
   s.Key(VTERM_KEY_ESCAPE);
   EXPECT_EQ(s.WaitExit(), 0);
-  // The goodbye box stays in the terminal after the end.
+  // The goodbye box stays in the terminal after the end, on its rows 8 to 17: nothing
+  // scrolled it.
   const std::string screen = s.Screen();
-  EXPECT_NE(screen.find("We hope that this has been a very informative session."), std::string::npos) << screen;
-  EXPECT_NE(screen.find("See you again soon. Thank-you for using Z.E.P.H."), std::string::npos);
+  EXPECT_EQ(s.Text(8, 12, 58), "┌" + Repeated("─", 56) + "┐") << screen;
+  EXPECT_EQ(s.Text(9, 14, 54), "We hope that this has been a very informative session.") << screen;
+  EXPECT_EQ(s.Text(10, 17, 48), "See you again soon. Thank-you for using Z.E.P.H.") << screen;
+  EXPECT_EQ(s.Text(17, 12, 58), "└" + Repeated("─", 56) + "┘") << screen;
+  EXPECT_EQ(s.Attr(9, 14), 0x0B);
+  EXPECT_EQ(TrimmedRight(s.Row(7)), "");
+  EXPECT_EQ(TrimmedRight(s.Row(18)), "");
 }
 
 TEST_F(ShellE2eTest, HotKeysAndF10) {
@@ -102,9 +112,9 @@ TEST_F(ShellE2eTest, ASmallTerminalShowsANoticeUntilItIsEnlarged) {
   EXPECT_EQ(s.Screen().find("needs a terminal"), std::string::npos);
   s.Send(" ");
   ASSERT_TRUE(s.WaitForText("Review Basic Science"));
-  s.Resize(30, 100);  // larger is fine: the screen is redrawn at the top left
-  s.Settle();
-  EXPECT_EQ(s.Text(11, 27, 27), "│ Review Basic Science    │");
+  s.Resize(30, 100);  // larger is fine: the screen is redrawn in its middle
+  ASSERT_TRUE(s.WaitFor([&] { return s.Text(11 + 2, 27 + 10, 27) == "│ Review Basic Science    │"; }))
+      << s.Screen();
   s.Send("e");
   EXPECT_EQ(s.WaitExit(), 0);
 }
