@@ -166,6 +166,7 @@ void ShowResultsForm(FormMode mode) {
 
 void UpdateMissedPool() {
   WriteOnClearedRow(kPromptRow, kUpdatingColumn, "Updating pool of Missed Questions ...");
+  console::Present();  // the work ahead waits for no key: the text is shown now
   const exam::ExamRecord& e = exam::ExamState;
   for (int i = 1; i <= e.WrongCount; ++i) {
     const int16_t number = e.ReviewNumbers[i];

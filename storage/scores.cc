@@ -128,6 +128,7 @@ void FillFromExamResults(ScoreRecord& record) {
 
 void SaveExamResults() {
   shared::WriteOnClearedRow(kSaveRow, kUpdatingColumn, kUpdatingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   int fd = OpenPlainFile(O_RDWR);
   const bool missing = fd < 0 && errno == ENOENT;
   if (fd < 0 && !missing) {
@@ -137,6 +138,7 @@ void SaveExamResults() {
     return;
   }
   shared::WriteOnClearedRow(kSaveRow, kSavingColumn, kSavingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   if (missing) {
     // Without O_TRUNC: a file that appeared in the meantime keeps its records.
     fd = open(kFileName, O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
@@ -163,6 +165,7 @@ void SaveExamResults() {
 bool OpenForReading(int& recordCount) {
   recordCount = 0;
   shared::WriteOnClearedRow(kLoadRow, kLoadingColumn, kLoadingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   const int fd = OpenPlainFile(O_RDONLY);
   if (fd < 0) {
     const bool missing = errno == ENOENT;
