@@ -739,6 +739,9 @@ bool StartOn(const char* terminalType, FILE* out, FILE* in) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
+  // Every refresh is drawn whole: curses does not look for typed keys while it draws
+  // (two reads of the keyboard at each refresh, even while a timed wait sits idle).
+  typeahead(-1);
   backend.setCursorStyle = Capability("Ss");
   backend.resetCursorStyle = Capability("Se");
   backend.InitColours();
