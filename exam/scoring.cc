@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/shared.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "screen/fields.h"
-#include "shell/shared.h"
 #include "storage/pools.h"
 
 namespace scoring {

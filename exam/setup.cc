@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/shared.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "screen/colours.h"
@@ -13,7 +14,6 @@
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "screen/prompts.h"
-#include "shell/shared.h"
 #include "storage/pools.h"
 
 namespace setup {

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <string_view>
 
+#include "common/shared.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "platform/systime.h"
 #include "screen/images.h"
-#include "shell/shared.h"
 
 namespace timer {
 namespace {

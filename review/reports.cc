@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/date.h"
+#include "common/shared.h"
 #include "exam/results.h"
 #include "exam/scoretable.h"
 #include "exam/state.h"
@@ -15,8 +17,6 @@
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
-#include "shell/date.h"
-#include "shell/shared.h"
 #include "storage/pools.h"
 #include "storage/scores.h"
 
