@@ -53,6 +53,15 @@ void ShiftAtMidnight(int32_t now) {
   lastReading = now;
 }
 
+// Milliseconds from now to the next whole second of the clock. The clock counts in
+// hundredths, so a wait this long ends at that second or at most 10 ms after it, never
+// before it.
+int MillisecondsToNextSecond() {
+  constexpr int kMillisecondsPerSecond = 1000;
+  constexpr int kMillisecondsPerHundredth = 10;
+  return kMillisecondsPerSecond - systime::Now().hundredths * kMillisecondsPerHundredth;
+}
+
 void WriteInWarningColour(int column, std::string_view text) {
   images::SetColour(kWarningColour);
   console::GotoXY(column, kMessageRow);
@@ -92,12 +101,6 @@ void WriteTimeLeft(int32_t seconds) {
                 static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
   console::GotoXY(kCountdownColumn, kCountdownRow);
   console::Write(text);
-}
-
-int MillisecondsToNextSecond() {
-  constexpr int kMillisecondsPerSecond = 1000;
-  constexpr int kMillisecondsPerHundredth = 10;
-  return kMillisecondsPerSecond - systime::Now().hundredths * kMillisecondsPerHundredth;
 }
 
 void StartExamClock() {

@@ -43,10 +43,6 @@ void WriteTimeLeft(int32_t seconds);
 // that reads 00:00:00 or 00:00:01 is read again until it shows a later second.
 void StartExamClock();
 
-// Milliseconds from the time of day now to the next whole second of the clock. The
-// clock counts in hundredths, so the wait ends at that second or just after it.
-int MillisecondsToNextSecond();
-
 // Waits for a key while counting down: it looks at the clock, draws the time left, and
 // waits on the keyboard until the next whole second, so a key typed meanwhile is taken
 // at once and the clock is looked at once a second. Sets TimeLeft at every look. Returns
