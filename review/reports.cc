@@ -142,6 +142,7 @@ void ScoreReports() {
     } else if (ReportsChoice == "A") {
       console::GotoXY(kComputingColumn, kLoadRow);
       console::Write("Computing ...");
+      console::Present();  // the work ahead waits for no key: the text is shown now
       AllExamsReport();
     }
   } while (ReportsChoice != "E");

@@ -145,6 +145,7 @@ bool ReadRecordAt(int fd, ScoreRecord& record, off_t offset) {
 
 void SaveExamResults(const std::function<void()>& whileLocked) {
   shared::WriteOnClearedRow(kSaveRow, kUpdatingColumn, kUpdatingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   int fd = OpenPlainFile(O_RDWR);
   const bool missing = fd < 0 && errno == ENOENT;
   if (fd < 0 && !missing) {
@@ -152,6 +153,7 @@ void SaveExamResults(const std::function<void()>& whileLocked) {
     return;
   }
   shared::WriteOnClearedRow(kSaveRow, kSavingColumn, kSavingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   if (missing) {
     // Without O_TRUNC: a file that appeared in the meantime keeps its records.
     fd = OpenPlainFile(O_RDWR | O_CREAT);
@@ -182,6 +184,7 @@ void SaveExamResults(const std::function<void()>& whileLocked) {
 bool OpenForReading(int& recordCount) {
   recordCount = 0;
   shared::WriteOnClearedRow(kLoadRow, kLoadingColumn, kLoadingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   const int fd = OpenPlainFile(O_RDONLY);
   if (fd < 0) {
     const bool missing = errno == ENOENT;
