@@ -1,6 +1,7 @@
 // Socket place, connecting and blocking frame transfer for the record manager's clients.
 #include "recmgr/channel.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -29,7 +30,7 @@ bool WaitReadable(int fd, std::chrono::steady_clock::time_point deadline, bool f
     if (!forever) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) return false;
+      if (left.count() < 0) return false;
       timeout = int(left.count());
     }
     pollfd p{fd, POLLIN, 0};
@@ -88,8 +89,45 @@ recmgr::Status SocketPath(bool createDirectory, std::string* path) {
   return recmgr::Status::Ok();
 }
 
-ConnectResult Connect(const std::string& path, int timeoutMs, int* fd,
-                      protocol::Greeting* greeting) {
+namespace {
+
+// Asks a greeted server which version it speaks: *version is the lower of ours and its
+// own, 1 when it does not know hello. False when the exchange failed.
+bool AgreeVersion(int fd, int timeoutMs, uint16_t* version) {
+  protocol::Request hello;
+  hello.operation = protocol::kOpHello;
+  hello.data = protocol::EncodeHello(protocol::kVersion);
+  hello.dataLength = uint16_t(hello.data.size());
+  const std::vector<uint8_t> frame = protocol::EncodeRequest(hello);
+  std::vector<uint8_t> payload;
+  protocol::Answer answer;
+  if (!WriteAll(fd, frame) || !ReadFrame(fd, timeoutMs, &payload) ||
+      !protocol::DecodeAnswer(payload, &answer) || answer.busy) {
+    return false;
+  }
+  if (answer.status == protocol::kStatusInvalidOperation) {
+    *version = protocol::kGreetingVersion;
+    return true;
+  }
+  uint16_t theirs = 0;
+  if (answer.status != protocol::kStatusOk || !protocol::DecodeHello(answer.data, &theirs) ||
+      theirs < protocol::kGreetingVersion) {
+    return false;
+  }
+  *version = std::min(theirs, protocol::kVersion);
+  return true;
+}
+
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return int(std::max<int64_t>(left.count(), 0));
+}
+
+}  // namespace
+
+ConnectResult Connect(const std::string& path, int timeoutMs, int* fd, Peer* peer) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof address.sun_path) return ConnectResult::kAbsent;
@@ -107,11 +145,18 @@ ConnectResult Connect(const std::string& path, int timeoutMs, int* fd,
   }
   std::vector<uint8_t> payload;
   ConnectResult result = ConnectResult::kAbsent;
+  protocol::Greeting greeting;
   protocol::Answer refusal;
-  if (ReadFrame(s, timeoutMs, &payload)) {
-    if (protocol::DecodeGreeting(payload, greeting)) {
-      result = greeting->version == protocol::kVersion ? ConnectResult::kConnected
-                                                       : ConnectResult::kIncompatible;
+  Peer agreed;
+  if (ReadFrame(s, MillisecondsLeft(deadline), &payload)) {
+    if (protocol::DecodeGreeting(payload, &greeting)) {
+      agreed.multiUser = greeting.multiUser;
+      if (greeting.version != protocol::kGreetingVersion) {
+        peer->version = greeting.version;
+        result = ConnectResult::kIncompatible;
+      } else if (AgreeVersion(s, MillisecondsLeft(deadline), &agreed.version)) {
+        result = ConnectResult::kConnected;
+      }
     } else if (protocol::DecodeAnswer(payload, &refusal) &&
                refusal.status == protocol::kStatusAccessDenied) {
       result = ConnectResult::kRefused;
@@ -119,6 +164,7 @@ ConnectResult Connect(const std::string& path, int timeoutMs, int* fd,
   }
   if (result == ConnectResult::kConnected) {
     *fd = s;
+    *peer = agreed;
   } else {
     close(s);
   }

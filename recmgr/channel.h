@@ -21,16 +21,25 @@ namespace channel {
 recmgr::Status SocketPath(bool createDirectory, std::string* path);
 
 enum class ConnectResult {
-  kConnected,     // *fd is open and the greeting read
+  kConnected,     // *fd is open, the greeting read and the version agreed
   kAbsent,        // nothing answers there
   kRefused,       // a server answers but refuses this user (status 46)
-  kIncompatible,  // a server of another protocol version
+  kIncompatible,  // a server whose greeting this code does not know
 };
 
-// Connects to the socket at path and reads the server's first frame, waiting at most
-// timeoutMs for it. *fd is set only for kConnected.
-ConnectResult Connect(const std::string& path, int timeoutMs, int* fd,
-                      protocol::Greeting* greeting);
+// What the server said about itself on connect.
+struct Peer {
+  bool multiUser = false;
+  // The protocol version of this connection: the lower of protocol::kVersion and the
+  // server's (1 for a server that knows no hello). For kIncompatible, the version field
+  // of the greeting that was not understood.
+  uint16_t version = 0;
+};
+
+// Connects to the socket at path, reads the server's first frame and agrees on the
+// version with a hello (see protocol.h), waiting at most timeoutMs in all. *fd and
+// *peer are set only for kConnected (and peer->version for kIncompatible).
+ConnectResult Connect(const std::string& path, int timeoutMs, int* fd, Peer* peer);
 
 // Writes all bytes, retrying after interruptions. False when the connection broke.
 bool WriteAll(int fd, std::span<const uint8_t> bytes);

@@ -1,10 +1,13 @@
 // The engine: record-manager files kept as SQLite databases, one per file, opened by
 // this server alone (exclusive locking, WAL, synchronous writes, so that an answered
 // insert or update is on disk), with prepared statements kept while the file is open.
+// A client's transaction is an SQLite transaction on each file it touched; while it is
+// open, the other clients' record requests on those files are answered busy.
 #include "recmgr/engine.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
@@ -17,12 +20,14 @@
 #include <unistd.h>
 
 #include "recmgr/layout.h"
+#include "recmgr/log.h"
 
 namespace engine {
 namespace {
 
 using protocol::Answer;
 using protocol::Request;
+using Clock = std::chrono::steady_clock;
 
 struct FileDefinition {
   uint16_t recordLength = 0;
@@ -42,8 +47,10 @@ struct OpenFile {
   sqlite3_stmt* lessOrEqual = nullptr;
   sqlite3_stmt* insert = nullptr;
   sqlite3_stmt* update = nullptr;
+  sqlite3_stmt* range = nullptr;   // every record from a key on, for the batch read
   FileDefinition definition;
   int handles = 0;
+  ClientId transactionOwner = 0;   // the client whose transaction this file joined
 };
 
 // Where a handle stands for get-next and update.
@@ -61,6 +68,15 @@ std::map<std::string, std::unique_ptr<OpenFile>> openFiles;  // by canonical pat
 std::map<uint32_t, Handle> handles;
 uint32_t lastHandle = 0;
 int pageLimit = 0;
+
+struct Transaction {
+  bool lost = false;               // thrown away by the server; the client must end or abort
+  std::vector<OpenFile*> files;    // joined, in this order
+  Clock::time_point lastRequest;
+};
+
+std::map<ClientId, Transaction> transactions;
+Clock::duration idleLimit = std::chrono::seconds(protocol::kTransactionIdleSeconds);
 
 constexpr const char* kNewSuffix = ".recmgr-new";
 
@@ -199,7 +215,7 @@ std::vector<uint8_t> KeyBytes(int64_t key, uint16_t length) {
 
 void CloseDatabase(OpenFile* file) {
   for (sqlite3_stmt* st : {file->equal, file->next, file->greaterOrEqual, file->lessOrEqual,
-                           file->insert, file->update}) {
+                           file->insert, file->update, file->range}) {
     sqlite3_finalize(st);
   }
   sqlite3_close(file->db);
@@ -282,7 +298,8 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
         Prepare(file->db, "SELECT k, v FROM rec WHERE k <= ?1 ORDER BY k DESC LIMIT 1",
                 &file->lessOrEqual) &&
         Prepare(file->db, "INSERT INTO rec(k, v) VALUES (?1, ?2)", &file->insert) &&
-        Prepare(file->db, "UPDATE rec SET v = ?2 WHERE k = ?1", &file->update))) {
+        Prepare(file->db, "UPDATE rec SET v = ?2 WHERE k = ?1", &file->update) &&
+        Prepare(file->db, "SELECT k, v FROM rec WHERE k >= ?1 ORDER BY k", &file->range))) {
     status = protocol::kStatusNotRecordManagerFile;
   }
   if (status != protocol::kStatusOk) {
@@ -547,15 +564,160 @@ int16_t Read(Handle& handle, const Request& request, Answer* answer) {
   return status;
 }
 
-int16_t Dispatch(ClientId client, const Request& request, Answer* answer) {
+// As many records from the batch's start on as fit the data length offered (see the
+// batch read in protocol.h). Keys must rise strictly from the start: a file that gives
+// them otherwise is damaged, and the batch ends before the first wrong one.
+int16_t ReadBatch(Handle& handle, const Request& request, Answer* answer) {
+  OpenFile& file = *handle.file;
+  if (request.keyNumber != 0) return protocol::kStatusInvalidKeyNumber;
+  int64_t start = INT64_MIN;
+  if (request.key.empty()) {
+    if (handle.place == Place::kNone) return protocol::kStatusInvalidPositioning;
+    if (handle.place == Place::kAfterLast) return protocol::kStatusEndOfFile;
+    if (handle.place == Place::kAt) start = handle.current + 1;
+  } else {
+    if (request.key.size() < file.definition.keyLength) return protocol::kStatusKeyBuffer;
+    start = KeyFromBytes(request.key.data(), file.definition.keyLength);
+  }
+  std::vector<uint8_t> out(protocol::kBatchHeaderSize, 0);
+  uint16_t count = 0;
+  int64_t last = start;
+  int16_t status = protocol::kStatusOk;
+  sqlite3_stmt* st = file.range;
+  sqlite3_bind_int64(st, 1, start);
+  for (;;) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+      if (count == 0) {
+        status = protocol::kStatusEndOfFile;
+        handle.place = Place::kAfterLast;
+      } else {
+        out[2] |= protocol::kBatchEndOfFile;
+      }
+      break;
+    }
+    if (rc != SQLITE_ROW) {
+      if (count == 0) status = SqliteStatus(rc);
+      break;
+    }
+    const int64_t key = sqlite3_column_int64(st, 0);
+    if (count > 0 ? key <= last : key < start) {
+      rmlog::Write("%s: keys out of order, the file is damaged", file.path.c_str());
+      if (count == 0) status = protocol::kStatusIoError;
+      break;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
+    const size_t size = size_t(sqlite3_column_bytes(st, 1));
+    if (out.size() + protocol::kBatchEntryHeaderSize + size > request.dataLength) {
+      if (count == 0) status = protocol::kStatusRecordBuffer;
+      break;
+    }
+    const size_t at = out.size();
+    out.resize(at + protocol::kBatchEntryHeaderSize);
+    protocol::StoreU16(out.data() + at, uint16_t(size));
+    out.insert(out.end(), bytes, bytes + size);
+    last = key;
+    if (++count == UINT16_MAX) break;
+  }
+  sqlite3_reset(st);
+  if (count > 0) {
+    protocol::StoreU16(out.data(), count);
+    answer->dataLength = uint16_t(out.size());
+    answer->data = std::move(out);
+    answer->key = KeyBytes(last, file.definition.keyLength);
+    handle.place = Place::kAt;
+    handle.current = last;
+  }
+  return status;
+}
+
+int ExecSql(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// Throws away what the transaction wrote and lets its files go.
+void RollBack(Transaction& transaction) {
+  for (OpenFile* file : transaction.files) {
+    if (!sqlite3_get_autocommit(file->db)) ExecSql(file->db, "ROLLBACK");
+    file->transactionOwner = 0;
+  }
+  transaction.files.clear();
+}
+
+// Commits file by file; after a failure the files not yet committed are rolled back.
+int16_t Commit(Transaction& transaction) {
+  int16_t status = protocol::kStatusOk;
+  for (OpenFile* file : transaction.files) {
+    if (status == protocol::kStatusOk) {
+      const int rc = ExecSql(file->db, "COMMIT");
+      if (rc != SQLITE_OK) {
+        status = SqliteStatus(rc);
+        rmlog::Write("%s: commit failed: %s", file->path.c_str(), sqlite3_errstr(rc));
+      }
+    }
+    if (!sqlite3_get_autocommit(file->db)) ExecSql(file->db, "ROLLBACK");
+    file->transactionOwner = 0;
+  }
+  transaction.files.clear();
+  return status;
+}
+
+// The transaction loses every file: the server threw it away (or SQLite did, on a
+// disk error), and nothing more of it may be written.
+void Lose(ClientId client, Transaction& transaction, const char* why) {
+  RollBack(transaction);
+  transaction.lost = true;
+  rmlog::Write("transaction of client %llu thrown away: %s", (unsigned long long)client, why);
+}
+
+int16_t Join(ClientId client, Transaction& transaction, OpenFile* file) {
+  if (file->transactionOwner == client) return protocol::kStatusOk;
+  const int rc = ExecSql(file->db, "BEGIN");
+  if (rc != SQLITE_OK) return SqliteStatus(rc);
+  file->transactionOwner = client;
+  transaction.files.push_back(file);
+  return protocol::kStatusOk;
+}
+
+int16_t TransactionControl(ClientId client, int16_t operation) {
+  const auto it = transactions.find(client);
+  if (operation == protocol::kOpBegin) {
+    if (it != transactions.end()) return protocol::kStatusBeginTransaction;
+    transactions[client].lastRequest = Clock::now();
+    return protocol::kStatusOk;
+  }
+  if (it == transactions.end()) return protocol::kStatusEndAbort;
+  int16_t status = protocol::kStatusOk;
+  if (operation == protocol::kOpAbort) {
+    RollBack(it->second);
+  } else if (it->second.lost) {
+    status = protocol::kStatusTransaction;
+  } else {
+    status = Commit(it->second);
+  }
+  transactions.erase(it);
+  return status;
+}
+
+int16_t Dispatch(ClientId client, const Request& request, Answer* answer, bool* busy) {
+  const auto transaction = transactions.find(client);
+  Transaction* open = transaction == transactions.end() ? nullptr : &transaction->second;
+  if (open != nullptr) open->lastRequest = Clock::now();
+  switch (request.operation) {
+    case protocol::kOpBegin:
+    case protocol::kOpEnd:
+    case protocol::kOpAbort:
+      return TransactionControl(client, request.operation);
+    case protocol::kOpStop:
+      CloseAll();
+      return protocol::kStatusOk;
+    default:
+      break;
+  }
+  if (open != nullptr && open->lost) return protocol::kStatusTransaction;
   switch (request.operation) {
     case protocol::kOpOpen:
       return Open(client, request, answer);
     case protocol::kOpCreate:
       return Create(request);
-    case protocol::kOpStop:
-      CloseAll();
-      return protocol::kStatusOk;
     case protocol::kOpClose:
     case protocol::kOpInsert:
     case protocol::kOpUpdate:
@@ -563,24 +725,50 @@ int16_t Dispatch(ClientId client, const Request& request, Answer* answer) {
     case protocol::kOpGetNext:
     case protocol::kOpGetGreaterOrEqual:
     case protocol::kOpGetLessOrEqual:
+    case protocol::kOpGetBatch:
       break;
     default:
       return protocol::kStatusInvalidOperation;
   }
   Handle* handle = FindHandle(client, request.positionBlock);
   if (handle == nullptr) return protocol::kStatusNoOpen;
-  switch (request.operation) {
-    case protocol::kOpClose: {
-      const uint32_t id = protocol::LoadU32(request.positionBlock.data() + layout::kPositionHandle);
-      ReleaseHandle(handles.find(id));
+  OpenFile* file = handle->file;
+  if (request.operation == protocol::kOpClose) {
+    if (file->transactionOwner == client) return protocol::kStatusTransactionOpenClose;
+    const uint32_t id = protocol::LoadU32(request.positionBlock.data() + layout::kPositionHandle);
+    ReleaseHandle(handles.find(id));
+    return protocol::kStatusOk;
+  }
+  if (file->transactionOwner != 0 && file->transactionOwner != client) {
+    // Another client's transaction holds the file: come back when it is over.
+    if (request.mode == protocol::kModeMultiUser) {
+      *busy = true;
       return protocol::kStatusOk;
     }
+    return protocol::kStatusFileInUse;
+  }
+  if (open != nullptr) {
+    const int16_t joined = Join(client, *open, file);
+    if (joined != protocol::kStatusOk) return joined;
+  }
+  int16_t status;
+  switch (request.operation) {
     case protocol::kOpInsert:
     case protocol::kOpUpdate:
-      return Write(*handle, request, answer);
+      status = Write(*handle, request, answer);
+      break;
+    case protocol::kOpGetBatch:
+      status = ReadBatch(*handle, request, answer);
+      break;
     default:
-      return Read(*handle, request, answer);
+      status = Read(*handle, request, answer);
+      break;
   }
+  // On some errors (a full disk, an I/O error) SQLite rolls the whole transaction back.
+  if (open != nullptr && status != protocol::kStatusOk && sqlite3_get_autocommit(file->db)) {
+    Lose(client, *open, "the file's transaction ended on an error");
+  }
+  return status;
 }
 
 }  // namespace
@@ -590,10 +778,17 @@ void Execute(ClientId client, const Request& request, Answer* answer) {
   answer->dataLength = request.dataLength;
   answer->data.clear();
   answer->key.clear();
-  answer->status = Dispatch(client, request, answer);
+  bool busy = false;
+  answer->status = Dispatch(client, request, answer, &busy);
+  answer->busy = busy;
 }
 
 void CloseClient(ClientId client) {
+  const auto transaction = transactions.find(client);
+  if (transaction != transactions.end()) {
+    RollBack(transaction->second);
+    transactions.erase(transaction);
+  }
   for (auto it = handles.begin(); it != handles.end();) {
     auto here = it++;
     if (here->second.client == client) ReleaseHandle(here);
@@ -601,9 +796,45 @@ void CloseClient(ClientId client) {
 }
 
 void CloseAll() {
+  for (auto& [client, transaction] : transactions) RollBack(transaction);
+  transactions.clear();
   while (!handles.empty()) ReleaseHandle(handles.begin());
 }
 
+void ExpireTransactions() {
+  const Clock::time_point now = Clock::now();
+  for (auto& [client, transaction] : transactions) {
+    if (!transaction.lost && now - transaction.lastRequest >= idleLimit) {
+      Lose(client, transaction, "its client sent nothing for too long");
+    }
+  }
+}
+
+int MillisecondsToNextExpiry() {
+  const Clock::time_point now = Clock::now();
+  int64_t soonest = -1;
+  for (const auto& [client, transaction] : transactions) {
+    if (transaction.lost) continue;
+    const int64_t left = std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(transaction.lastRequest + idleLimit - now)
+               .count() + 1);
+    if (soonest < 0 || left < soonest) soonest = left;
+  }
+  return int(std::min<int64_t>(soonest, INT_MAX));
+}
+
+std::vector<protocol::ServerInfo::File> OpenFiles() {
+  std::vector<protocol::ServerInfo::File> files;
+  for (const auto& [path, file] : openFiles) {
+    files.push_back({uint16_t(std::min(file->handles, int(UINT16_MAX))), path});
+  }
+  return files;
+}
+
 void SetPageLimitForTesting(int pages) { pageLimit = pages; }
+
+void SetTransactionIdleLimitForTesting(int milliseconds) {
+  idleLimit = std::chrono::milliseconds(milliseconds);
+}
 
 }  // namespace engine

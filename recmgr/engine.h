@@ -5,6 +5,7 @@
 #define EXAMPREP_RECMGR_ENGINE_H_
 
 #include <cstdint>
+#include <vector>
 
 #include "recmgr/protocol.h"
 
@@ -13,19 +14,32 @@ namespace engine {
 using ClientId = uint64_t;
 
 // Carries out one request and fills the answer's status, data length, position block,
-// data and key. Every operation code is answered; the busy flag and process id are the
-// server's business.
+// data and key, and the busy flag when another client's transaction holds the file.
+// Every record and transaction operation is answered here; hello, server info and the
+// process id are the server's business.
 void Execute(ClientId client, const protocol::Request& request, protocol::Answer* answer);
 
-// Closes every file the client opened (it went away).
+// Aborts the client's transaction and closes every file it opened (it went away).
 void CloseClient(ClientId client);
 
-// Closes every open file of every client.
+// Aborts every transaction and closes every open file of every client.
 void CloseAll();
+
+// Throws away the transactions whose client has been silent for the idle limit
+// (protocol::kTransactionIdleSeconds); MillisecondsToNextExpiry says when to call it
+// next (-1: no transaction is open).
+void ExpireTransactions();
+int MillisecondsToNextExpiry();
+
+// The open files by name, with how many handles each has.
+std::vector<protocol::ServerInfo::File> OpenFiles();
 
 // Tests only: every file opened from now on may grow to at most this many database
 // pages (0: no limit), so that a full disk can be reproduced.
 void SetPageLimitForTesting(int pages);
+
+// Tests only: the transaction idle limit in place of kTransactionIdleSeconds.
+void SetTransactionIdleLimitForTesting(int milliseconds);
 
 }  // namespace engine
 

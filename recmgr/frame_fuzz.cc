@@ -1,6 +1,7 @@
 // libFuzzer target for the server's frame decoder: the input is a byte stream as a
 // client could send it. Every frame the splitter takes must lie inside the input, and
-// every payload a decoder accepts must encode back to exactly the same bytes.
+// every payload a decoder accepts must encode back to exactly the same bytes; the data
+// of a decoded answer is read as a batch and as server info without leaving it.
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -15,6 +16,23 @@ void Check(bool condition) {
 
 void CheckRoundTrip(std::span<const uint8_t> frame, const std::vector<uint8_t>& encoded) {
   Check(encoded.size() == frame.size() && std::memcmp(encoded.data(), frame.data(), frame.size()) == 0);
+}
+
+// The readers of a batch answer's and a server info answer's data stay inside it.
+void CheckAnswerData(const std::vector<uint8_t>& data) {
+  const std::span<const uint8_t> all(data);
+  size_t offset = 0;
+  std::span<const uint8_t> record;
+  while (protocol::NextBatchRecord(all, &offset, &record)) {
+    Check(record.data() >= data.data() && record.data() + record.size() <= data.data() + data.size());
+    Check(offset <= data.size());
+  }
+  protocol::ServerInfo info;
+  if (protocol::DecodeServerInfo(all, &info)) {
+    size_t bytes = protocol::kServerInfoFixedSize + info.socketPath.size();
+    for (const protocol::ServerInfo::File& file : info.files) bytes += 4 + file.name.size();
+    Check(bytes == data.size());
+  }
 }
 
 }  // namespace
@@ -38,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     protocol::Answer answer;
     if (protocol::DecodeAnswer(payload, &answer)) {
       CheckRoundTrip(frame, protocol::EncodeAnswer(answer));
+      CheckAnswerData(answer.data);
     }
     protocol::Greeting greeting;
     if (protocol::DecodeGreeting(payload, &greeting)) {

@@ -1,5 +1,6 @@
 // Writes a few valid frame streams into a directory, as the fuzz target's first corpus:
-// a request of each kind of content, an answer, a greeting, and two requests in a row.
+// a request of each kind of content, an answer, a greeting, the frames of version 2's
+// operations, and two requests in a row.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -32,9 +33,43 @@ int main(int argc, char** argv) {
   answer.data = {7, 0, 1, 0};
   answer.key = {7, 0};
 
+  // Version 2: hello and its answer, a transaction's begin, a batch read going on from
+  // the position and its answer of two records, server info's answer.
+  protocol::Request hello;
+  hello.operation = protocol::kOpHello;
+  hello.data = protocol::EncodeHello(protocol::kVersion);
+  hello.dataLength = 2;
+  protocol::Answer helloAnswer;
+  helloAnswer.data = protocol::EncodeHello(protocol::kVersion);
+  helloAnswer.dataLength = 2;
+  protocol::Request begin;
+  begin.operation = protocol::kOpBegin;
+  begin.mode = protocol::kModeMultiUser;
+  begin.processId = 3;
+  protocol::Request batch;
+  batch.operation = protocol::kOpGetBatch;
+  batch.dataLength = 65535;
+  protocol::Answer batchAnswer;
+  batchAnswer.data = {2, 0, protocol::kBatchEndOfFile, 4, 0, 1, 0, 2, 0, 4, 0, 3, 0, 1, 0};
+  batchAnswer.dataLength = uint16_t(batchAnswer.data.size());
+  batchAnswer.key = {3, 0};
+  protocol::ServerInfo info;
+  info.pid = 1234;
+  info.version = protocol::kVersion;
+  info.secondsRunning = 60;
+  info.filesOpen = 1;
+  info.socketPath = "/tmp/recmgr.sock";
+  info.files = {{2, "/tmp/Missed.000"}};
+  protocol::Answer infoAnswer;
+  infoAnswer.data = protocol::EncodeServerInfo(info, protocol::kMaxDataBytes);
+  infoAnswer.dataLength = uint16_t(infoAnswer.data.size());
+
   std::vector<std::vector<uint8_t>> seeds = {protocol::EncodeRequest(open), protocol::EncodeRequest(insert),
                                              protocol::EncodeAnswer(answer),
-                                             protocol::EncodeGreeting(protocol::Greeting{})};
+                                             protocol::EncodeGreeting(protocol::Greeting{}),
+                                             protocol::EncodeRequest(hello), protocol::EncodeAnswer(helloAnswer),
+                                             protocol::EncodeRequest(begin), protocol::EncodeRequest(batch),
+                                             protocol::EncodeAnswer(batchAnswer), protocol::EncodeAnswer(infoAnswer)};
   std::vector<uint8_t> pair = seeds[0];
   pair.insert(pair.end(), seeds[1].begin(), seeds[1].end());
   seeds.push_back(pair);

@@ -33,6 +33,7 @@ bool ParseCount(const char* text, int* count) {
 // Options after start or run, for the test suite only:
 //   --test-busy-answers N   answer the first N multi-user requests with busy
 //   --test-page-limit N     let no file grow beyond N database pages (a full disk)
+//   --test-transaction-idle-ms N   abort a transaction whose client is silent N ms
 bool ParseOptions(int argc, char** argv, server::Options* options) {
   for (int i = 2; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
@@ -42,6 +43,8 @@ bool ParseOptions(int argc, char** argv, server::Options* options) {
       int pages = 0;
       if (!ParseCount(argv[++i], &pages)) return false;
       engine::SetPageLimitForTesting(pages);
+    } else if (std::strcmp(argv[i], "--test-transaction-idle-ms") == 0 && hasValue) {
+      if (!ParseCount(argv[++i], &options->transactionIdleMs)) return false;
     } else {
       return false;
     }
@@ -55,6 +58,38 @@ bool ResolvePlace(bool create, std::string* path) {
   return status.ok();
 }
 
+std::string Uptime(uint32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+// What the server says of itself: pid, socket, protocol version, uptime, open files.
+void PrintServerInfo(int fd, const std::string& path, const channel::Peer& peer) {
+  protocol::ServerInfo info;
+  protocol::Request request;
+  request.operation = protocol::kOpServerInfo;
+  request.dataLength = uint16_t(protocol::kMaxDataBytes);
+  protocol::Answer answer;
+  if (peer.version < 2 || !channel::Exchange(fd, request, &answer) ||
+      answer.status != protocol::kStatusOk || !protocol::DecodeServerInfo(answer.data, &info)) {
+    std::printf("recmgr: running at %s (protocol version %u)\n", path.c_str(), unsigned(peer.version));
+    return;
+  }
+  std::printf("recmgr: running at %s\n", info.socketPath.c_str());
+  std::printf("pid: %u\n", unsigned(info.pid));
+  std::printf("protocol version: %u\n", unsigned(info.version));
+  std::printf("uptime: %s\n", Uptime(info.secondsRunning).c_str());
+  std::printf("open files: %u\n", unsigned(info.filesOpen));
+  for (const protocol::ServerInfo::File& file : info.files) {
+    std::printf("  %s (%u %s)\n", file.name.c_str(), unsigned(file.handles),
+                file.handles == 1 ? "handle" : "handles");
+  }
+  if (info.files.size() < info.filesOpen) {
+    std::printf("  and %zu more\n", size_t(info.filesOpen) - info.files.size());
+  }
+}
+
 int Status() {
   std::string path;
   if (!ResolvePlace(false, &path)) {
@@ -62,18 +97,18 @@ int Status() {
     return 1;
   }
   int fd = -1;
-  protocol::Greeting greeting;
-  switch (channel::Connect(path, kStatusTimeoutMs, &fd, &greeting)) {
+  channel::Peer peer;
+  switch (channel::Connect(path, kStatusTimeoutMs, &fd, &peer)) {
     case channel::ConnectResult::kConnected:
+      PrintServerInfo(fd, path, peer);
       close(fd);
-      std::printf("recmgr: running at %s\n", path.c_str());
       return 0;
     case channel::ConnectResult::kRefused:
       std::printf("recmgr: one runs at %s but refuses this user\n", path.c_str());
       return 0;
     case channel::ConnectResult::kIncompatible:
       std::printf("recmgr: one runs at %s with protocol version %u (this is %u)\n", path.c_str(),
-                  unsigned(greeting.version), unsigned(protocol::kVersion));
+                  unsigned(peer.version), unsigned(protocol::kGreetingVersion));
       return 0;
     case channel::ConnectResult::kAbsent:
       break;

@@ -43,7 +43,8 @@ std::vector<uint8_t> StartFrame(size_t payloadLength) {
 }  // namespace
 
 bool OperationSendsData(int16_t operation) {
-  return operation == kOpInsert || operation == kOpUpdate || operation == kOpCreate;
+  return operation == kOpInsert || operation == kOpUpdate || operation == kOpCreate ||
+         operation == kOpHello;
 }
 
 std::vector<uint8_t> EncodeGreeting(const Greeting& greeting) {
@@ -113,6 +114,96 @@ FrameResult SplitFrame(std::span<const uint8_t> buffer, std::span<const uint8_t>
   *payload = buffer.subspan(kFrameHeaderSize, length);
   *frameLength = kFrameHeaderSize + length;
   return FrameResult::kFrame;
+}
+
+std::vector<uint8_t> EncodeHello(uint16_t version) {
+  std::vector<uint8_t> data(2);
+  StoreU16(data.data(), version);
+  return data;
+}
+
+bool DecodeHello(std::span<const uint8_t> data, uint16_t* version) {
+  if (data.size() != 2) return false;
+  *version = LoadU16(data.data());
+  return true;
+}
+
+bool NextBatchRecord(std::span<const uint8_t> data, size_t* offset, std::span<const uint8_t>* record) {
+  if (*offset == 0) *offset = kBatchHeaderSize;
+  if (data.size() < kBatchHeaderSize || *offset + kBatchEntryHeaderSize > data.size()) return false;
+  const size_t length = LoadU16(data.data() + *offset);
+  const size_t start = *offset + kBatchEntryHeaderSize;
+  if (length > data.size() - start) return false;
+  *record = data.subspan(start, length);
+  *offset = start + length;
+  return true;
+}
+
+namespace {
+
+void AppendU16(std::vector<uint8_t>* out, uint16_t v) {
+  out->push_back(uint8_t(v));
+  out->push_back(uint8_t(v >> 8));
+}
+
+void AppendText(std::vector<uint8_t>* out, const std::string& text) {
+  AppendU16(out, uint16_t(text.size()));
+  out->insert(out->end(), text.begin(), text.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeServerInfo(const ServerInfo& info, size_t capacity) {
+  std::vector<uint8_t> out(kServerInfoFixedSize - 2, 0);
+  StoreU32(out.data(), info.pid);
+  StoreU16(out.data() + 4, info.version);
+  StoreU32(out.data() + 6, info.secondsRunning);
+  StoreU16(out.data() + 10, info.filesOpen);
+  AppendText(&out, info.socketPath.substr(0, kMaxKeyBytes));
+  uint16_t listed = 0;
+  for (const ServerInfo::File& file : info.files) {
+    const std::string name = file.name.substr(0, kMaxKeyBytes);
+    if (out.size() + 4 + name.size() > capacity || listed == 0xFFFF) break;
+    AppendU16(&out, file.handles);
+    AppendText(&out, name);
+    ++listed;
+  }
+  StoreU16(out.data() + 12, listed);
+  if (out.size() > capacity) return {};
+  return out;
+}
+
+bool DecodeServerInfo(std::span<const uint8_t> data, ServerInfo* info) {
+  if (data.size() < kServerInfoFixedSize) return false;
+  const uint8_t* p = data.data();
+  ServerInfo decoded;
+  decoded.pid = LoadU32(p);
+  decoded.version = LoadU16(p + 4);
+  decoded.secondsRunning = LoadU32(p + 6);
+  decoded.filesOpen = LoadU16(p + 10);
+  const uint16_t listed = LoadU16(p + 12);
+  size_t at = 14;
+  auto text = [&](std::string* out) {
+    if (at + 2 > data.size()) return false;
+    const size_t n = LoadU16(p + at);
+    at += 2;
+    if (n > data.size() - at) return false;
+    out->assign(p + at, p + at + n);
+    at += n;
+    return true;
+  };
+  if (!text(&decoded.socketPath)) return false;
+  for (uint16_t i = 0; i < listed; ++i) {
+    ServerInfo::File file;
+    if (at + 2 > data.size()) return false;
+    file.handles = LoadU16(p + at);
+    at += 2;
+    if (!text(&file.name)) return false;
+    decoded.files.push_back(std::move(file));
+  }
+  if (at != data.size()) return false;
+  *info = std::move(decoded);
+  return true;
 }
 
 uint8_t PayloadType(std::span<const uint8_t> payload) {

@@ -9,8 +9,20 @@
 //   for a client it refuses, an answer with status 46 and then it closes.
 //   Then the client sends requests, one at a time, and reads one answer to each.
 //
+// Versions. Version 1 is the base: the greeting, the request and the answer below, and
+// the record operations 0 to 25. Version 2 adds operations only (transactions, the batch
+// read, server info, hello); no frame layout changes. The greeting is the one version 1
+// defined, byte for byte, and its version field always says kGreetingVersion (1): a
+// version-1 client checks that field and those bytes exactly, so it is still greeted and
+// served by any later server. A client that speaks more sends hello (kOpHello) as its
+// first request; a server of version 2 or later answers 0 with its own version, a
+// version-1 server answers 1 (an operation it does not know), and the connection then
+// speaks the lower of the two versions. Operations of a version the server does not
+// speak answer 1.
+//
 // Greeting payload (kGreetingSize bytes):
-//   0 u8 kFrameGreeting   1 "RMGR"   5 u16 version   7 u8 flags (bit 0: multi-user)
+//   0 u8 kFrameGreeting   1 "RMGR"   5 u16 version (kGreetingVersion)
+//   7 u8 flags (bit 0: multi-user)
 //
 // Request payload: the fields of the interrupt interface's parameter block, then the
 // bytes of the data buffer and of the key buffer that the request carries.
@@ -41,6 +53,56 @@
 // A frame whose length is zero or above kMaxFrameLength, whose payload type is unknown,
 // whose counts do not add up to its length, or whose fixed fields hold values outside
 // their ranges is malformed; the server closes a connection that sends one.
+//
+// Operations of version 2:
+//
+// Hello (kOpHello). Request data: u16 the client's highest version. Answer: status 0,
+// data u16 the server's highest version. Never busy; sent single-user, before the
+// client knows whether the server runs multi-user.
+//
+// Transactions: begin (kOpBegin), end (kOpEnd), abort (kOpAbort), one at a time per
+// connection; none of them carries data, key or position block.
+//   - A file joins the transaction at the first request of this connection that reads or
+//     writes its records after begin. From then until end or abort, the requests of
+//     other connections that read or write that file's records are answered busy
+//     (multi-user; single-user requests, which are never answered busy, get 85): so a
+//     read-then-update inside a transaction cannot meet a second process in between.
+//     Open is served as usual; a close of a file that joined the transaction answers 41.
+//   - Writes inside are seen by this connection at once and by the others only after
+//     end. End makes them durable together: one synchronous commit per file that
+//     joined, and answers 0 only when every file committed. Each file's writes are all
+//     or nothing; across files the commits are made one after the other, so a crash or a
+//     failing disk in the middle of end can leave the earlier files committed and the
+//     later ones not (end then answers the failure's status: 18, 2).
+//   - Abort throws the writes away; so does a connection that drops, a stop request, and
+//     the server when the transaction's connection sends nothing for
+//     kTransactionIdleSeconds (a transaction cannot hold files for ever). After such an
+//     abort by the server, or when the engine lost the transaction on a disk error,
+//     every request of the connection but end and abort answers 36 until the client
+//     ends (answers 36) or aborts (answers 0) it: no write of the lost transaction's
+//     caller is ever made on its own.
+//   - Begin inside a transaction answers 37; end or abort outside one answers 39.
+//     Create is not part of a transaction (it builds and renames a whole file).
+//
+// Batch read (kOpGetBatch): many records in key order in one answer. With a key in the
+// key buffer it starts at the first record whose key is greater than or equal to it (as
+// get-greater-or-equal); with no key bytes at all it goes on after the current record (as
+// get-next). It returns as many whole records as fit the data length offered and leaves
+// the position on the last one returned, so that get-next, and the next batch, go on
+// after it; the key buffer receives that record's key. Answer data:
+//   0 u16 count of records in this answer (at least 1)
+//   2 u8  flags: bit 0 (kBatchEndOfFile) when no record follows the last one here
+//   3     count entries: u16 record length, then the record's bytes
+// and the data length is the bytes used. Status 9 when no record lies there (the
+// position then stands after the last record), 22 when the first record does not fit
+// the data length offered (the position is not moved), 8 for no current record.
+//
+// Server info (kOpServerInfo): which server answers. No position block, key or data
+// sent. Answer data (as much as fits the data length offered; the files that do not fit
+// are left out, the count of those listed says so):
+//   0 u32 process id          4 u16 highest protocol version    6 u32 seconds running
+//  10 u16 files open         12 u16 files listed below          14 u16 socket path length
+//  16     socket path bytes, then per file listed: u16 handles, u16 name length, name
 #ifndef EXAMPREP_RECMGR_PROTOCOL_H_
 #define EXAMPREP_RECMGR_PROTOCOL_H_
 
@@ -48,12 +110,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace protocol {
 
-// Bumped whenever a frame's layout or meaning changes; both sides must agree.
-constexpr uint16_t kVersion = 1;
+// The highest protocol version this code speaks (see Versions above). The greeting
+// always carries kGreetingVersion.
+constexpr uint16_t kVersion = 2;
+constexpr uint16_t kGreetingVersion = 1;
 
 constexpr int kPositionBlockSize = 128;
 using PositionBlock = std::array<uint8_t, kPositionBlockSize>;
@@ -90,6 +155,21 @@ constexpr int16_t kOpGetGreaterOrEqual = 9;
 constexpr int16_t kOpGetLessOrEqual = 11;
 constexpr int16_t kOpCreate = 14;
 constexpr int16_t kOpStop = 25;
+// Version 2.
+constexpr int16_t kOpBegin = 19;
+constexpr int16_t kOpEnd = 20;
+constexpr int16_t kOpAbort = 21;
+constexpr int16_t kOpGetBatch = 60;
+constexpr int16_t kOpServerInfo = 61;
+constexpr int16_t kOpHello = 62;
+
+// A transaction whose connection has sent nothing for this long is aborted.
+constexpr int kTransactionIdleSeconds = 10;
+
+constexpr size_t kBatchHeaderSize = 3;
+constexpr size_t kBatchEntryHeaderSize = 2;
+constexpr uint8_t kBatchEndOfFile = 1;
+constexpr size_t kServerInfoFixedSize = 16;
 
 // Statuses the server answers.
 constexpr int16_t kStatusOk = 0;
@@ -116,16 +196,21 @@ constexpr int16_t kStatusRecordLength = 28;
 constexpr int16_t kStatusKeyLength = 29;
 constexpr int16_t kStatusNotRecordManagerFile = 30;
 constexpr int16_t kStatusAccessDenied = 46;
+constexpr int16_t kStatusTransaction = 36;
+constexpr int16_t kStatusBeginTransaction = 37;
+constexpr int16_t kStatusEndAbort = 39;
+constexpr int16_t kStatusTransactionOpenClose = 41;
 constexpr int16_t kStatusKeyType = 49;
 constexpr int16_t kStatusInvalidInterface = 53;
 constexpr int16_t kStatusFileInUse = 85;
 
 // Whether a request of this operation carries the data buffer's bytes to the server:
-// only those that read it (insert, update, create). The others send the length alone.
+// only those that read it (insert, update, create, hello). The others send the length
+// alone.
 bool OperationSendsData(int16_t operation);
 
 struct Greeting {
-  uint16_t version = kVersion;
+  uint16_t version = kGreetingVersion;
   bool multiUser = true;
 };
 
@@ -167,6 +252,31 @@ FrameResult SplitFrame(std::span<const uint8_t> buffer, std::span<const uint8_t>
 bool DecodeGreeting(std::span<const uint8_t> payload, Greeting* greeting);
 bool DecodeRequest(std::span<const uint8_t> payload, Request* request);
 bool DecodeAnswer(std::span<const uint8_t> payload, Answer* answer);
+
+// The data of a hello request and of its answer: one version number.
+std::vector<uint8_t> EncodeHello(uint16_t version);
+bool DecodeHello(std::span<const uint8_t> data, uint16_t* version);
+
+// One record of a batch answer's data: *offset starts at 0; each call hands out the next
+// record and moves *offset on. False at the end of the records or when the data does not
+// hold what its counts say (then nothing is handed out).
+bool NextBatchRecord(std::span<const uint8_t> data, size_t* offset, std::span<const uint8_t>* record);
+
+struct ServerInfo {
+  uint32_t pid = 0;
+  uint16_t version = 0;
+  uint32_t secondsRunning = 0;
+  uint16_t filesOpen = 0;
+  std::string socketPath;
+  struct File {
+    uint16_t handles = 0;
+    std::string name;
+  };
+  std::vector<File> files;  // as many as fit
+};
+// Encodes into at most capacity bytes, leaving out the files that do not fit.
+std::vector<uint8_t> EncodeServerInfo(const ServerInfo& info, size_t capacity);
+bool DecodeServerInfo(std::span<const uint8_t> data, ServerInfo* info);
 
 // The first byte of a payload, or 0 for an empty one.
 uint8_t PayloadType(std::span<const uint8_t> payload);

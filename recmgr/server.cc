@@ -2,8 +2,9 @@
 // in the middle of a frame or stops reading its answers holds up nobody else.
 #include "recmgr/server.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdarg>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "recmgr/channel.h"
 #include "recmgr/engine.h"
+#include "recmgr/log.h"
 #include "recmgr/protocol.h"
 
 namespace server {
@@ -43,18 +45,10 @@ uint16_t lastProcessId = 0;
 int busyLeft = 0;
 bool stopRequested = false;
 volatile sig_atomic_t terminated = 0;
+std::string socketPath;
+std::chrono::steady_clock::time_point startTime;
 
 void OnTerminate(int) { terminated = 1; }
-
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Log(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  std::fputs("recmgr: ", stderr);
-  std::vfprintf(stderr, format, args);
-  std::fputc('\n', stderr);
-  va_end(args);
-}
 
 uint16_t NewProcessId() {
   for (;;) {
@@ -89,10 +83,43 @@ void Queue(Connection& c, const std::vector<uint8_t>& frame) {
   c.out.insert(c.out.end(), frame.begin(), frame.end());
 }
 
+// Which server this is, for `recmgr status`.
+void AnswerServerInfo(const protocol::Request& request, protocol::Answer* answer) {
+  protocol::ServerInfo info;
+  info.pid = uint32_t(getpid());
+  info.version = protocol::kVersion;
+  info.secondsRunning = uint32_t(std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::steady_clock::now() - startTime)
+                                     .count());
+  info.socketPath = socketPath;
+  info.files = engine::OpenFiles();
+  info.filesOpen = uint16_t(std::min<size_t>(info.files.size(), UINT16_MAX));
+  answer->data = protocol::EncodeServerInfo(info, request.dataLength);
+  if (answer->data.empty()) {
+    answer->status = protocol::kStatusRecordBuffer;
+    return;
+  }
+  answer->dataLength = uint16_t(answer->data.size());
+}
+
+void AnswerHello(const protocol::Request& request, protocol::Answer* answer) {
+  uint16_t clientVersion = 0;
+  if (!protocol::DecodeHello(request.data, &clientVersion) || request.dataLength < 2) {
+    answer->status = protocol::kStatusRecordBuffer;
+    return;
+  }
+  answer->data = protocol::EncodeHello(protocol::kVersion);
+  answer->dataLength = uint16_t(answer->data.size());
+}
+
 protocol::Answer Respond(Connection& c, const protocol::Request& request) {
   protocol::Answer answer;
   answer.positionBlock = request.positionBlock;
   answer.dataLength = request.dataLength;
+  if (request.operation == protocol::kOpHello) {
+    AnswerHello(request, &answer);
+    return answer;
+  }
   if (request.mode == protocol::kModeMultiUser) {
     if (request.processId == 0 && c.processId == 0) c.processId = NewProcessId();
     answer.processId = c.processId;
@@ -104,9 +131,13 @@ protocol::Answer Respond(Connection& c, const protocol::Request& request) {
     if (busyLeft > 0) {
       --busyLeft;
       answer.busy = true;
-      Log("answered busy to client %llu (%d more to come)", (unsigned long long)c.id, busyLeft);
+      rmlog::Write("answered busy to client %llu (%d more to come)", (unsigned long long)c.id, busyLeft);
       return answer;
     }
+  }
+  if (request.operation == protocol::kOpServerInfo) {
+    AnswerServerInfo(request, &answer);
+    return answer;
   }
   engine::Execute(c.id, request, &answer);
   if (request.operation == protocol::kOpStop && answer.status == protocol::kStatusOk) {
@@ -134,7 +165,7 @@ void ProcessInput(Connection& c) {
     if (result == protocol::FrameResult::kMalformed ||
         protocol::PayloadType(payload) != protocol::kFrameRequest ||
         !protocol::DecodeRequest(payload, &request)) {
-      Log("closing client %llu: malformed frame", (unsigned long long)c.id);
+      rmlog::Write("closing client %llu: malformed frame", (unsigned long long)c.id);
       c.closeAfterFlush = true;
       break;
     }
@@ -162,9 +193,9 @@ void Accept(int listenFd) {
       const std::vector<uint8_t> frame = protocol::EncodeAnswer(refusal);
       // A fresh socket's buffer takes the one small frame; what does not go is lost.
       if (send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) {
-        Log("refusal to uid %u not sent: %s", unsigned(peer.uid), std::strerror(errno));
+        rmlog::Write("refusal to uid %u not sent: %s", unsigned(peer.uid), std::strerror(errno));
       }
-      Log("refused a client of uid %u", known ? unsigned(peer.uid) : 0u);
+      rmlog::Write("refused a client of uid %u", known ? unsigned(peer.uid) : 0u);
       close(fd);
       continue;
     }
@@ -208,8 +239,8 @@ recmgr::Status Listen(const std::string& path, int* listenFd) {
       return recmgr::Status::Error(path + " exists and is not a socket; not replacing it");
     }
     int probe = -1;
-    protocol::Greeting greeting;
-    if (channel::Connect(path, 2000, &probe, &greeting) != channel::ConnectResult::kAbsent) {
+    channel::Peer peer;
+    if (channel::Connect(path, 2000, &probe, &peer) != channel::ConnectResult::kAbsent) {
       if (probe >= 0) close(probe);
       return recmgr::Status::Error("a record manager runs already at " + path);
     }
@@ -245,6 +276,9 @@ recmgr::Status Listen(const std::string& path, int* listenFd) {
 
 void Serve(int listenFd, const std::string& path, const Options& options) {
   busyLeft = options.busyAnswers;
+  socketPath = path;
+  startTime = std::chrono::steady_clock::now();
+  if (options.transactionIdleMs > 0) engine::SetTransactionIdleLimitForTesting(options.transactionIdleMs);
   struct stat ours {};
   const bool haveOurs = lstat(path.c_str(), &ours) == 0;
 
@@ -272,7 +306,12 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
       fds.push_back(pollfd{c.fd, short(c.out.empty() ? POLLIN : POLLOUT), 0});
       polled.push_back(&c);
     }
-    if (ppoll(fds.data(), fds.size(), nullptr, &waitMask) < 0) continue;
+    // The loop wakes for the next transaction to expire, and otherwise only for work.
+    const int expiryMs = engine::MillisecondsToNextExpiry();
+    timespec expiry{expiryMs / 1000, long(expiryMs % 1000) * 1000000};
+    const int ready = ppoll(fds.data(), fds.size(), expiryMs < 0 ? nullptr : &expiry, &waitMask);
+    engine::ExpireTransactions();
+    if (ready <= 0) continue;
     for (size_t i = 0; i < polled.size(); ++i) {
       Connection& c = *polled[i];
       const short events = fds[i + 1].revents;
@@ -309,10 +348,10 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
   }
 
   if (stopRequested) {
-    Log("stop requested");
+    rmlog::Write("stop requested");
     for (Connection& c : connections) FlushBeforeStop(c);
   } else {
-    Log("terminated by signal");
+    rmlog::Write("terminated by signal");
   }
   for (Connection& c : connections) Drop(c);
   connections.clear();

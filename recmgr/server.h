@@ -13,6 +13,8 @@ namespace server {
 struct Options {
   // Tests only: answer this many multi-user requests with busy before serving any.
   int busyAnswers = 0;
+  // Tests only: the transaction idle limit in milliseconds (0: the protocol's).
+  int transactionIdleMs = 0;
 };
 
 // Binds a Unix stream socket at path (mode 0600) and listens. A socket file there with

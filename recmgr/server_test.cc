@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -39,8 +40,8 @@ std::vector<uint8_t> GoodFrame() {
 
 int Connected() {
   int fd = -1;
-  protocol::Greeting greeting;
-  EXPECT_EQ(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &greeting),
+  channel::Peer peer;
+  EXPECT_EQ(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &peer),
             channel::ConnectResult::kConnected);
   return fd;
 }
@@ -204,8 +205,8 @@ TEST_F(ServerTest, AClientOfAnotherUidIsRefusedWith46) {
       _exit(2);
     }
     int fd = -1;
-    protocol::Greeting greeting;
-    _exit(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &greeting) ==
+    channel::Peer peer;
+    _exit(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &peer) ==
                   channel::ConnectResult::kRefused
               ? 0
               : 1);
@@ -232,6 +233,123 @@ TEST_F(ServerTest, ASecondServerOnALiveSocketIsRefusedAndOtherFilesAreNotReplace
   std::string kept;
   std::getline(in, kept);
   EXPECT_EQ(kept, "keep me");
+}
+
+// The client of version 1 (as recstop was built before version 2), kept here as it
+// was: its greeting check took exactly these bytes and this version, and its requests
+// are laid out by hand.
+namespace v1 {
+
+bool GreetingAccepted(const std::vector<uint8_t>& payload) {
+  return payload.size() == 8 && payload[0] == 1 && std::memcmp(&payload[1], "RMGR", 4) == 0 &&
+         protocol::LoadU16(&payload[5]) == 1 && (payload[7] & ~1) == 0;
+}
+
+std::vector<uint8_t> Request(uint16_t operation, uint16_t processId) {
+  std::vector<uint8_t> frame(4 + 144, 0);
+  protocol::StoreU32(frame.data(), 144);
+  uint8_t* p = frame.data() + 4;
+  p[0] = 2;
+  protocol::StoreU16(p + 1, operation);
+  p[133] = 255;
+  protocol::StoreU16(p + 135, 0x6176);
+  p[137] = 1;  // multi-user
+  protocol::StoreU16(p + 138, processId);
+  return frame;
+}
+
+}  // namespace v1
+
+TEST_F(ServerTest, AVersionOneClientIsGreetedAndServed) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, recmgrtest::SocketPath().c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::vector<uint8_t> payload;
+  ASSERT_TRUE(channel::ReadFrame(fd, 5000, &payload));
+  EXPECT_TRUE(v1::GreetingAccepted(payload));
+
+  protocol::Answer answer;
+  ASSERT_TRUE(channel::WriteAll(fd, v1::Request(protocol::kOpGetEqual, 0)));
+  ASSERT_TRUE(channel::ReadFrame(fd, 5000, &payload));
+  ASSERT_TRUE(protocol::DecodeAnswer(payload, &answer));
+  EXPECT_EQ(answer.status, protocol::kStatusNoOpen);
+  ASSERT_TRUE(channel::WriteAll(fd, v1::Request(protocol::kOpStop, answer.processId)));
+  ASSERT_TRUE(channel::ReadFrame(fd, 5000, &payload));
+  ASSERT_TRUE(protocol::DecodeAnswer(payload, &answer));
+  EXPECT_EQ(answer.status, 0);
+  close(fd);
+  int status = 0;
+  EXPECT_EQ(waitpid(recmgrtest::ServerPid(), &status, 0), recmgrtest::ServerPid());
+}
+
+// A server of version 1 knows no hello: it answers 1, and the connection speaks version 1.
+TEST(VersionTest, ANewClientSpeaksVersionOneWithAnOldServer) {
+  char dir[] = "/tmp/recmgr-v1-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/v1.sock";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, path.c_str());
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  const pid_t server = fork();
+  if (server == 0) {
+    const int fd = accept(listener, nullptr, nullptr);
+    channel::WriteAll(fd, protocol::EncodeGreeting(protocol::Greeting{}));
+    std::vector<uint8_t> payload;
+    protocol::Answer unknown;
+    unknown.status = protocol::kStatusInvalidOperation;
+    while (channel::ReadFrame(fd, 5000, &payload)) channel::WriteAll(fd, protocol::EncodeAnswer(unknown));
+    _exit(0);
+  }
+  int fd = -1;
+  channel::Peer peer;
+  EXPECT_EQ(channel::Connect(path, 5000, &fd, &peer), channel::ConnectResult::kConnected);
+  EXPECT_EQ(peer.version, 1);
+  EXPECT_TRUE(peer.multiUser);
+  close(fd);
+  waitpid(server, nullptr, 0);
+  close(listener);
+  unlink(path.c_str());
+  rmdir(dir);
+
+  ASSERT_TRUE(recmgrtest::StartServer().ok());
+  EXPECT_EQ(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &peer), channel::ConnectResult::kConnected);
+  EXPECT_EQ(peer.version, protocol::kVersion);
+  close(fd);
+  recmgrtest::StopServer();
+}
+
+TEST_F(ServerTest, StatusSaysWhichServerAnswers) {
+  const std::string file = recmgrtest::Directory() + "/Missed.000";
+  const int fd = Connected();
+  protocol::Request create;
+  create.operation = protocol::kOpCreate;
+  create.data = recmgrtest::DefinitionBytes({});
+  create.dataLength = uint16_t(create.data.size());
+  create.key.assign(file.begin(), file.end());
+  create.key.push_back(0);
+  protocol::Answer answer;
+  ASSERT_TRUE(channel::Exchange(fd, create, &answer));
+  ASSERT_EQ(answer.status, 0);
+  protocol::Request open = create;
+  open.operation = protocol::kOpOpen;
+  open.data.clear();
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(channel::Exchange(fd, open, &answer));
+    ASSERT_EQ(answer.status, 0);
+  }
+  std::string output;
+  EXPECT_EQ(RunCommand("RECMGR_SOCKET=" + recmgrtest::SocketPath() + " " + kBin + "/recmgr status", &output), 0);
+  const std::string expected = "recmgr: running at " + recmgrtest::SocketPath() + "\npid: " +
+                               std::to_string(recmgrtest::ServerPid()) +
+                               "\nprotocol version: 2\nuptime: 0:00:0";
+  EXPECT_EQ(output.substr(0, expected.size()), expected) << output;
+  EXPECT_NE(output.find("\nopen files: 1\n  " + file + " (2 handles)\n"), std::string::npos) << output;
+  close(fd);
 }
 
 // Where a user's server listens by default: a private directory under /tmp. Run as a

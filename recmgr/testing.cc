@@ -101,8 +101,8 @@ recmgr::Status StartServer(const std::vector<std::string>& extraArgs) {
 void StopServer() {
   if (serverPid > 0) {
     int fd = -1;
-    protocol::Greeting greeting;
-    if (channel::Connect(socketPath, 5000, &fd, &greeting) == channel::ConnectResult::kConnected) {
+    channel::Peer peer;
+    if (channel::Connect(socketPath, 5000, &fd, &peer) == channel::ConnectResult::kConnected) {
       protocol::Request stop;
       stop.operation = protocol::kOpStop;
       protocol::Answer answer;
@@ -131,8 +131,8 @@ recmgr::Status RestartServer() {
 
 bool ServerAnswers() {
   int fd = -1;
-  protocol::Greeting greeting;
-  if (channel::Connect(socketPath, 1000, &fd, &greeting) != channel::ConnectResult::kConnected) {
+  channel::Peer peer;
+  if (channel::Connect(socketPath, 1000, &fd, &peer) != channel::ConnectResult::kConnected) {
     return false;
   }
   close(fd);

@@ -32,7 +32,7 @@ constexpr int kMultiUserMajorVersion = 3;
 int connection = -1;
 pid_t connectionOwner = 0;        // a forked child must not share its parent's stream
 bool everConnected = false;
-protocol::Greeting greeting;
+channel::Peer peer;
 
 int SystemMajorVersion() {
   utsname name{};
@@ -56,7 +56,7 @@ int16_t Connect() {
   std::string path;
   if (!channel::SocketPath(false, &path).ok()) return kStatusInactive;
   int fd = -1;
-  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &greeting)) {
+  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &peer)) {
     case channel::ConnectResult::kConnected:
       break;
     case channel::ConnectResult::kRefused:
@@ -117,7 +117,7 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
       MultiUser = false;
     } else {
       MultiUserChecked = true;
-      MultiUser = greeting.multiUser;
+      MultiUser = peer.multiUser;
     }
   }
 

@@ -37,12 +37,27 @@ constexpr int16_t kGetGreaterOrEqual = 9;
 constexpr int16_t kGetLessOrEqual = 11;
 constexpr int16_t kCreate = 14;
 constexpr int16_t kStop = 25;
+// Transactions (per process): the writes between begin and end become visible and
+// durable together at end; abort, or a process that ends inside one, throws them away.
+// Meanwhile other processes' requests on the files it touched wait (busy answers).
+// recmgr/protocol.h tells the whole contract.
+constexpr int16_t kBeginTransaction = 19;
+constexpr int16_t kEndTransaction = 20;
+constexpr int16_t kAbortTransaction = 21;
+// Many records in key order in one answer; storage/rmbatch.h reads them.
+constexpr int16_t kGetBatch = 60;
 
 // The statuses the program tests; every other non-zero status is a failure.
 constexpr int16_t kStatusOk = 0;
 constexpr int16_t kStatusEndOfFile = 9;
 constexpr int16_t kStatusFileNotFound = 12;
 constexpr int16_t kStatusInactive = 20;
+// Transactions: begin inside one (37), end or abort outside one (39), a transaction the
+// record manager threw away (36), a close of a file inside one (41).
+constexpr int16_t kStatusTransaction = 36;
+constexpr int16_t kStatusBeginTransaction = 37;
+constexpr int16_t kStatusEndAbort = 39;
+constexpr int16_t kStatusTransactionOpenClose = 41;
 
 // Sends one request. dataLength is in and out: the bytes offered in dataBuffer, and on
 // return the length the record manager reports (a read: the record's length). For open,

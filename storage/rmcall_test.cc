@@ -311,8 +311,8 @@ TEST_F(RecordManagerTest, OpenOfAMissingFileAnswers12AndRelativeNamesAreMadeAbso
 
   // The server itself resolves nothing: a relative or empty name is refused.
   int fd = -1;
-  protocol::Greeting greeting;
-  ASSERT_EQ(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &greeting),
+  channel::Peer peer;
+  ASSERT_EQ(channel::Connect(recmgrtest::SocketPath(), 5000, &fd, &peer),
             channel::ConnectResult::kConnected);
   for (const char* name : {"Question.000", "", "./x"}) {
     for (int16_t op : {protocol::kOpOpen, protocol::kOpCreate}) {

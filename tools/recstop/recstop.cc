@@ -41,8 +41,8 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
   std::string path;
   if (!channel::SocketPath(false, &path).ok()) return kStatusInactive;
   int fd = -1;
-  protocol::Greeting greeting;
-  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &greeting)) {
+  channel::Peer peer;
+  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &peer)) {
     case channel::ConnectResult::kConnected:
       break;
     case channel::ConnectResult::kRefused:
@@ -57,7 +57,7 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
       MultiUser = false;
     } else {
       MultiUserChecked = true;
-      MultiUser = greeting.multiUser;
+      MultiUser = peer.multiUser;
     }
   }
   protocol::Request request;
