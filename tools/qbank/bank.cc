@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "storage/rmbatch.h"
 #include "storage/rmcall.h"
 
 namespace bank {
@@ -30,6 +32,7 @@ constexpr char kNewFileInfix[] = ".new-";
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 constexpr int16_t kStatusIoError = 2;  // also a damaged file, which the server refuses
 constexpr int16_t kStatusNotOurs = 30;  // not a record manager file
+constexpr int16_t kStatusInvalidOperation = 1;
 
 // The signals that remove the new file before they end the process.
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -129,6 +132,7 @@ struct File {
   uint16_t dataLength = 0;
   int16_t key = 0;
   bool open = false;
+  bool inTransaction = false;
 };
 
 std::vector<uint8_t> NameKey(const File& file) {
@@ -183,12 +187,55 @@ int16_t Read(File& file, int16_t operation) {
                                    file.dataLength, KeyBytes(file), 0);
 }
 
+// Begin, end and abort of the process's transaction carry no data, key or position
+// block.
+int16_t Transact(int16_t operation) {
+  rmcall::PositionBlock none{};
+  uint16_t length = 0;
+  return rmcall::CallRecordManager(operation, none, {}, length, {}, 0);
+}
+
+// The records go in inside one transaction, so that the new file is written and synced
+// once, at its end; a file that joined one cannot be closed before it ends.
+// Hands each record of an open file to take, in key order, many to a round trip (one,
+// from a record manager of the first protocol version, which has no batch read).
+// Returns the status that ended the scan: end of file, a failure, or 0 when take
+// returned false.
+int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& take) {
+  static uint8_t buffer[rmbatch::kLargestAnswer];
+  rmbatch::Batch batch{buffer};
+  const int16_t lowest = kLowestKey;
+  std::span<const uint8_t> record;
+  int16_t status = rmbatch::First(file.positionBlock, batch,
+                                  {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &record);
+  if (status == kStatusInvalidOperation) {
+    file.key = kLowestKey;
+    for (status = Read(file, rmcall::kGetGreaterOrEqual); status == rmcall::kStatusOk;
+         status = Read(file, rmcall::kGetNext)) {
+      if (!take(RecordBytes(file).first(file.dataLength))) return rmcall::kStatusOk;
+    }
+    return status;
+  }
+  for (; status == rmcall::kStatusOk; status = rmbatch::Next(file.positionBlock, batch, &record)) {
+    if (!take(record)) return rmcall::kStatusOk;
+  }
+  return status;
+}
+
 recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool* created) {
   int16_t status = Create(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot create " + fresh.path, status);
   *created = true;
   status = Open(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot open " + fresh.path, status);
+  status = Transact(rmcall::kBeginTransaction);
+  // A record manager of the first protocol version knows no transactions: each insert
+  // is then durable on its own, as slow but as safe, since the file is renamed only at
+  // the end.
+  if (status != rmcall::kStatusOk && status != kStatusInvalidOperation) {
+    return Failure("cannot begin writing " + fresh.path, status);
+  }
+  fresh.inTransaction = status == rmcall::kStatusOk;
   for (const QuestionRecord& question : records) {
     status = Insert(fresh, question);
     if (status != rmcall::kStatusOk) {
@@ -196,6 +243,12 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
                          fresh.path,
                      status);
     }
+  }
+  if (fresh.inTransaction) {
+    status = Transact(rmcall::kEndTransaction);
+    // Ended or not, the transaction is over: a failed end has thrown the writes away.
+    fresh.inTransaction = false;
+    if (status != rmcall::kStatusOk) return Failure("cannot write " + fresh.path, status);
   }
   status = Close(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot close " + fresh.path, status);
@@ -216,6 +269,8 @@ void SyncDirectory(const std::string& dir) {
 
 // Closes (when still open) and removes a new file that will not be used.
 void Discard(File& fresh, bool created) {
+  if (fresh.inTransaction) Transact(rmcall::kAbortTransaction);
+  fresh.inTransaction = false;
   if (fresh.open) Close(fresh);
   if (!created) return;  // a file of that name, if any, is not ours
   unlink(fresh.path.c_str());
@@ -251,20 +306,18 @@ recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
   }
   if (status != rmcall::kStatusOk) return Failure("cannot open " + bank.path, status);
 
-  recmgr::Status result;
   inspection->kind = Inspection::kBank;
-  bank.key = kLowestKey;
-  status = Read(bank, rmcall::kGetGreaterOrEqual);
-  while (status == rmcall::kStatusOk) {
-    if (bank.dataLength != questions::kRecordLength) {
+  status = Scan(bank, [inspection](std::span<const uint8_t> record) {
+    if (record.size() != questions::kRecordLength) {
       inspection->kind = Inspection::kNotABank;
-      inspection->why = "a record-manager file of " + std::to_string(bank.dataLength) + "-byte records";
-      break;
+      inspection->why = "a record-manager file of " + std::to_string(record.size()) + "-byte records";
+      return false;
     }
     ++inspection->questions;
-    status = Read(bank, rmcall::kGetNext);
-  }
-  if (inspection->kind == Inspection::kBank && status != rmcall::kStatusEndOfFile) {
+    return true;
+  });
+  recmgr::Status result;
+  if (status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
     result = Failure("cannot read " + bank.path, status);
   }
   status = Close(bank);
@@ -304,17 +357,16 @@ recmgr::Status ReadAll(const std::string& dir, std::vector<QuestionRecord>* reco
   if (status != rmcall::kStatusOk) return Failure("cannot open " + bank.path, status);
 
   recmgr::Status result;
-  bank.key = kLowestKey;
-  status = Read(bank, rmcall::kGetGreaterOrEqual);
-  while (status == rmcall::kStatusOk) {
-    if (bank.dataLength != questions::kRecordLength) {
+  status = Scan(bank, [&](std::span<const uint8_t> record) {
+    if (record.size() != questions::kRecordLength) {
       result = recmgr::Status::Error(bank.path + " is not a question bank: it holds records of " +
-                                     std::to_string(bank.dataLength) + " bytes");
-      break;
+                                     std::to_string(record.size()) + " bytes");
+      return false;
     }
-    records->push_back(bank.record);
-    status = Read(bank, rmcall::kGetNext);
-  }
+    records->emplace_back();
+    std::memcpy(&records->back(), record.data(), record.size());
+    return true;
+  });
   if (result.ok() && status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
     result = Failure("cannot read " + bank.path, status);
   }

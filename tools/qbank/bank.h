@@ -33,8 +33,9 @@ struct Inspection {
 recmgr::Status Inspect(const std::string& dir, Inspection* inspection);
 
 // Replaces dir/Question.000 by a bank of exactly these records: builds a new file
-// beside it (create, open, one insert per record, close) and renames it over the old
-// one only when all of that succeeded. On any failure the old bank (or its absence) is
+// beside it (create, open, the inserts in one transaction, close) and renames it over
+// the old one only when all of that succeeded: the rename is the moment the new bank
+// becomes real. On any failure the old bank (or its absence) is
 // left as it was and the new file is removed. SIGINT, SIGTERM and SIGHUP while it
 // builds remove the new file too; new files that a process no longer running left
 // behind in dir (a kill it could not catch) are removed first.
