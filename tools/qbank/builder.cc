@@ -280,7 +280,12 @@ Converted Converter::Convert(const Text& text) {
         continue;
       }
     }
-    const int code = cp437::FromUnicode(c.ch);
+    int code = c.ch >= 0x20 && c.ch < 0x7F ? static_cast<int>(c.ch) : -1;
+    if (code < 0) {
+      const auto [known, fresh] = codes_.try_emplace(c.ch, 0);
+      if (fresh) known->second = cp437::FromUnicode(c.ch);
+      code = known->second;
+    }
     if (code < 0) {
       // A line that is not UTF-8 has been reported as such already.
       const bool malformed = source != nullptr && c.line >= 1 &&

@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -135,6 +136,7 @@ struct Converter {
     long count;
   };
   std::map<std::pair<int, char32_t>, Unmapped> unmapped_;
+  std::unordered_map<char32_t, int> codes_;  // cp437::FromUnicode searches the code page
 };
 
 // --- Wrapping --------------------------------------------------------------------------
