@@ -165,7 +165,7 @@ void Parse(char32_t separator, Reading* r) {
       for (const char* p = kColumnNames[c]; *p != '\0'; ++p) n.push_back(char32_t(*p));
       if (n == name) known = c;
     }
-    const std::string shown = builder::Shown(name);
+    const std::string shown = builder::Shown(Key(header.cells[j].text));
     if (known < 0) {
       r->warnings.Add(header.line, "column " + std::to_string(j + 1) + " \"" + shown +
                                        "\" is none of number, category, question, a to e, "
