@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
@@ -106,6 +107,13 @@ int Status() {
     case channel::ConnectResult::kRefused:
       std::printf("recmgr: one runs at %s but refuses this user\n", path.c_str());
       return 0;
+    case channel::ConnectResult::kDenied:
+      std::printf("recmgr: this user may not reach the socket at %s\n", path.c_str());
+      return 1;
+    case channel::ConnectResult::kNotTrusted:
+      std::printf("recmgr: the listener at %s belongs to uid %u, not to this user: not trusted\n",
+                  path.c_str(), unsigned(peer.uid));
+      return 1;
     case channel::ConnectResult::kIncompatible:
       std::printf("recmgr: one runs at %s with protocol version %u (this is %u)\n", path.c_str(),
                   unsigned(peer.version), unsigned(protocol::kGreetingVersion));
@@ -118,6 +126,7 @@ int Status() {
 }
 
 int RunOrStart(bool background, const server::Options& options) {
+  umask(077);  // what the server makes (files, their logs, the lock) is the user's alone
   std::string path;
   if (!ResolvePlace(true, &path)) return 1;
   // Kept absolute: the background server leaves the current directory.

@@ -17,13 +17,17 @@ struct Options {
   int transactionIdleMs = 0;
 };
 
-// Binds a Unix stream socket at path (mode 0600) and listens. A socket file there with
-// a live server behind it is left alone (an error says one runs already); a stale one
-// is replaced; anything else at that path is refused.
+// Takes the lock file beside path (path + ".lock", an flock held until Serve ends),
+// then binds a Unix stream socket at path (mode 0600) and listens. While another server
+// holds the lock, however slow or stopped it is, nothing is touched and an error says
+// one runs already; with the lock free a socket file there is stale and is replaced;
+// anything else at that path is refused.
 recmgr::Status Listen(const std::string& path, int* listenFd);
 
 // Serves until a stop request, SIGTERM or SIGINT; then closes every file, every
-// connection and the socket, and removes the socket file. Logs to stderr.
+// connection and the socket, and removes the socket file and the lock. Out of
+// descriptors, it leaves new clients waiting in the backlog (and does not spin) until a
+// connection goes or a second has passed.
 void Serve(int listenFd, const std::string& path, const Options& options);
 
 }  // namespace server

@@ -60,17 +60,8 @@ class RawClient {
   uint16_t processId_ = 0;
 };
 
-class TransactionTest : public ::testing::Test {
+class TransactionTest : public rmcalltest::ServerTest {
  protected:
-  void SetUp() override {
-    rmcalltest::ResetCallState();
-    ASSERT_TRUE(recmgrtest::StartServer(ServerArgs()).ok()) << recmgrtest::ServerLog();
-  }
-  void TearDown() override { recmgrtest::StopServer(); }
-  virtual std::vector<std::string> ServerArgs() { return {}; }
-
-  std::string Path(const std::string& name) { return recmgrtest::Directory() + "/" + name; }
-
   // A created and opened file holding these records (count = key).
   void MakeFile(const std::string& name, PositionBlock& pos, std::initializer_list<int16_t> keys) {
     ASSERT_EQ(rmcalltest::Create(Path(name)), 0);

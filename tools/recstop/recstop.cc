@@ -20,7 +20,6 @@ namespace {
 
 constexpr int16_t kStop = 25;
 constexpr int16_t kStatusInactive = 20;
-constexpr int kGreetingTimeoutMs = 5000;
 constexpr auto kBusyWait = std::chrono::milliseconds(10);
 constexpr int kMultiUserMajorVersion = 3;
 
@@ -42,10 +41,12 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
   if (!channel::SocketPath(false, &path).ok()) return kStatusInactive;
   int fd = -1;
   channel::Peer peer;
-  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &peer)) {
+  switch (channel::Connect(path, channel::AnswerTimeoutMs(), &fd, &peer)) {
     case channel::ConnectResult::kConnected:
       break;
     case channel::ConnectResult::kRefused:
+    case channel::ConnectResult::kDenied:
+    case channel::ConnectResult::kNotTrusted:
       return protocol::kStatusAccessDenied;
     case channel::ConnectResult::kIncompatible:
       return protocol::kStatusInvalidInterface;

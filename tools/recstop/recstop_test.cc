@@ -1,4 +1,5 @@
 // recstop against a background record manager started with `recmgr start`, and with none.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -44,6 +45,18 @@ TEST(RecstopTest, StopsTheFixtureServer) {
   EXPECT_EQ(waitpid(recmgrtest::ServerPid(), &status, 0), recmgrtest::ServerPid());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(recmgrtest::ServerAnswers());
+  recmgrtest::StopServer();
+}
+
+// A server that does not answer (stopped) holds recstop no longer than the answer time.
+TEST(RecstopTest, AServerThatDoesNotAnswerIsGivenUp) {
+  ASSERT_TRUE(recmgrtest::StartServer().ok());
+  kill(recmgrtest::ServerPid(), SIGSTOP);
+  std::string output;
+  EXPECT_EQ(RunCommand("RECMGR_TIMEOUT_MS=300 " + kBin + "/recstop", &output), 0);
+  EXPECT_EQ(output, "");
+  kill(recmgrtest::ServerPid(), SIGCONT);
+  EXPECT_TRUE(recmgrtest::ServerAnswers());
   recmgrtest::StopServer();
 }
 
