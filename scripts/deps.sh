@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev
   libcups2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev faketime
+  libvterm-dev faketime systemd
   clang libclang-rt-14-dev
 )
 
