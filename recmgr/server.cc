@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
 #include <fcntl.h>
@@ -29,6 +31,7 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kStopFlushMs = 1000;
 constexpr int kListenBacklog = 64;
 constexpr const char* kLockSuffix = ".lock";
+constexpr int kActivatedFd = 3;  // the first socket socket activation hands over
 
 struct Connection {
   int fd = -1;
@@ -262,6 +265,13 @@ recmgr::Status TakeLock(const std::string& path) {
   }
 }
 
+// An integer socket option, or -1.
+int SocketOption(int fd, int option) {
+  int value = 0;
+  socklen_t size = sizeof value;
+  return getsockopt(fd, SOL_SOCKET, option, &value, &size) == 0 ? value : -1;
+}
+
 void ReleaseLock() {
   if (lockFd < 0) return;
   struct stat held {}, there {};
@@ -326,6 +336,38 @@ recmgr::Status Listen(const std::string& path, int* listenFd) {
   return recmgr::Status::Ok();
 }
 
+recmgr::Status Adopt(int* listenFd, std::string* path) {
+  const char* pid = std::getenv("LISTEN_PID");
+  const char* count = std::getenv("LISTEN_FDS");
+  if (pid == nullptr || count == nullptr || std::atol(pid) != long(getpid())) {
+    return recmgr::Status::Ok();  // nothing handed over to this process
+  }
+  // Not for any process this one might start.
+  unsetenv("LISTEN_PID");
+  unsetenv("LISTEN_FDS");
+  unsetenv("LISTEN_FDNAMES");
+  if (std::strcmp(count, "1") != 0) {
+    return recmgr::Status::Error(std::string("socket activation handed over ") + count +
+                                 " sockets; recmgr takes exactly one");
+  }
+  sockaddr_un address{};
+  socklen_t addressSize = sizeof address;
+  if (SocketOption(kActivatedFd, SO_TYPE) != SOCK_STREAM || SocketOption(kActivatedFd, SO_DOMAIN) != AF_UNIX ||
+      SocketOption(kActivatedFd, SO_ACCEPTCONN) != 1 ||
+      getsockname(kActivatedFd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0 ||
+      addressSize <= offsetof(sockaddr_un, sun_path) || address.sun_path[0] != '/') {
+    return recmgr::Status::Error("the socket handed over is not a listening Unix stream socket with a path");
+  }
+  const std::string place(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path));
+  const recmgr::Status locked = TakeLock(place);
+  if (!locked.ok()) return locked;
+  fcntl(kActivatedFd, F_SETFL, fcntl(kActivatedFd, F_GETFL) | O_NONBLOCK);
+  fcntl(kActivatedFd, F_SETFD, FD_CLOEXEC);
+  *listenFd = kActivatedFd;
+  *path = place;
+  return recmgr::Status::Ok();
+}
+
 void Serve(int listenFd, const std::string& path, const Options& options) {
   busyLeft = options.busyAnswers;
   socketPath = path;
@@ -347,6 +389,8 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
   sigprocmask(SIG_BLOCK, &blocked, &waitMask);
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGINT);
+  rmlog::Write("started: pid %d, protocol version %u, at %s", int(getpid()), unsigned(protocol::kVersion),
+               path.c_str());
 
   std::vector<uint8_t> chunk(kReadChunk);
   std::vector<pollfd> fds;
@@ -418,9 +462,13 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
   connections.clear();
   engine::CloseAll();
   close(listenFd);
+  // A socket handed over by socket activation stays: it belongs to whoever made it.
   struct stat now {};
-  if (haveOurs && lstat(path.c_str(), &now) == 0 && SameFile(ours, now)) unlink(path.c_str());
+  if (options.removeSocket && haveOurs && lstat(path.c_str(), &now) == 0 && SameFile(ours, now)) {
+    unlink(path.c_str());
+  }
   ReleaseLock();
+  rmlog::Write("stopped");
 }
 
 }  // namespace server
