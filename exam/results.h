@@ -12,6 +12,7 @@
 #define EXAMPREP_EXAM_RESULTS_H_
 
 #include "exam/scoretable.h"
+#include "storage/history.h"
 
 namespace results {
 
@@ -29,9 +30,19 @@ void RunResults();
 // reports fill those same values from a saved record and call it too.
 void ShowResultsForm(FormMode mode);
 
+// The answer history's record of the finished exam in exam::ExamState, dated with the
+// Date of scores::CurrentScore; its examNumber is left 0 for the save to set. Per
+// position: the question, its category, the stored choice the answer given stands for
+// (none for a blank), whether it is right, and sure unless the answer standing was last
+// confirmed as a guess (an unanswered position is not sure). A timed exam's time used is
+// the time allowed less the time left at the runner's last look at the clock.
+history::Exam ExamHistory();
+
 // Adds the wrongly answered and unanswered questions of the review list (entries 1 to
 // WrongCount) to "Missed.000": one more TimesMissed for a question already there, a new
-// entry missed once otherwise.
+// entry missed once otherwise. One record manager transaction: all or nothing, safe
+// against another session updating at the same time; a failure is shown once and leaves
+// the pool as it was.
 void UpdateMissedPool();
 
 }  // namespace results

@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "common/flags.h"
 #include "exam/scoring.h"
 #include "exam/state.h"
 #include "exam/testexam.h"
@@ -22,8 +27,8 @@
 #include "platform/systime.h"
 #include "screen/fields.h"
 #include "screen/images.h"
-#include "shell/shell.h"
 #include "storage/missed.h"
+#include "storage/rmcall.h"
 #include "storage/scores.h"
 #include "storage/testbank.h"
 
@@ -233,6 +238,78 @@ TEST_F(ResultsTest, TheFormAsAWholeScreen) {
   EXPECT_EQ(scores::SavedExamNumber, 1);
 }
 
+TEST_F(ResultsTest, TheSavedRecordHoldsTheExamsResults) {
+  OpenFiles();
+  testexam::Fill(kMixedExam);
+  Run({Key("n"), Key("y"), Key("n"), Key(" ")});
+  const std::string bytes = FileBytes(scores::kFileName);
+  ASSERT_EQ(bytes.size(), sizeof(scores::ScoreRecord));
+  scores::ScoreRecord r;
+  std::memcpy(&r, bytes.data(), sizeof r);
+  EXPECT_EQ(r.Date.text(), "031589");
+  // Behavioral Science 2 of 3, Pharmacology 0 of 1, Anatomy 2 of 2, the rest blank.
+  const int16_t kQuestions[8] = {3, 1, kEmptyInteger, kEmptyInteger, kEmptyInteger, kEmptyInteger, 2, kEmptyInteger};
+  const int16_t kCorrect[8] = {2, 0, kEmptyInteger, kEmptyInteger, kEmptyInteger, kEmptyInteger, 2, kEmptyInteger};
+  const double kPercent[8] = {200.0 / 3, 0, fields::kEmptyReal, fields::kEmptyReal,
+                              fields::kEmptyReal, fields::kEmptyReal, 100, fields::kEmptyReal};
+  for (int c = 0; c < 8; ++c) {
+    EXPECT_EQ(r.QuestionsPerCategory[c], kQuestions[c]) << c;
+    EXPECT_EQ(r.CorrectPerCategory[c], kCorrect[c]) << c;
+    EXPECT_EQ(r.PercentPerCategory[c], scores::ToReal6(kPercent[c])) << c;
+  }
+  EXPECT_EQ(r.QuestionCount, 6);
+  EXPECT_EQ(r.CorrectCount, 4);
+  EXPECT_EQ(r.Percent, scores::ToReal6(400.0 / 6));
+}
+
+// The answer history's record of a finished exam, as a comparable line per position.
+std::vector<std::string> Answers(const history::Exam& h) {
+  std::vector<std::string> lines;
+  for (const history::Answer& a : h.answers) {
+    lines.push_back(std::to_string(a.number) + " c" + std::to_string(a.category) + " " +
+                    (a.choice < 0 ? std::string("-") : std::to_string(a.choice)) +
+                    (a.right ? " right" : " wrong") + (a.sure ? " sure" : " not-sure"));
+  }
+  return lines;
+}
+
+TEST_F(ResultsTest, TheHistoryRecordOfAnExam) {
+  OpenFiles();
+  // 1 right and sure; 501 wrong and guessed; 2 unanswered; 3006 right and guessed.
+  testexam::Fill({{1, 'A', 'A'}, {501, 'B', 'C'}, {2, 'C', ' '}, {3006, 'D', 'D'}}, {2, 4});
+  exam::ExamRecord& e = exam::ExamState;
+  // The stored choices shown under A to E at each position.
+  const int16_t kLayouts[4][5] = {{3, 1, 2, 4, 5}, {5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}, {2, 3, 4, 1, 5}};
+  for (int p = 1; p <= 4; ++p) std::copy_n(kLayouts[p - 1], 5, e.AnswerOrders[p].ChoiceAt + 1);
+  e.Timed = true;
+  e.TimeLeft = 100;  // of 4 x 45 seconds
+  scores::CurrentScore.Date.assign("031589");
+
+  history::Exam h = results::ExamHistory();
+  EXPECT_EQ(h.examNumber, 0);
+  EXPECT_EQ(std::string(h.date, 6), "031589");
+  EXPECT_FALSE(h.missedExam);
+  EXPECT_TRUE(h.timed);
+  EXPECT_EQ(h.secondsAllowed, 180);
+  EXPECT_EQ(h.secondsUsed, 80);
+  EXPECT_EQ(Answers(h), (std::vector<std::string>{"1 c1 2 right sure", "501 c2 2 wrong not-sure",
+                                                  "2 c1 - wrong not-sure", "3006 c7 0 right not-sure"}));
+
+  // Untimed, and a missed-questions exam: no times, whatever the clock last said; the time
+  // up of a timed one is all the time allowed.
+  MissedExam();
+  e.Timed = false;
+  h = results::ExamHistory();
+  EXPECT_TRUE(h.missedExam);
+  EXPECT_FALSE(h.timed);
+  EXPECT_EQ(h.secondsAllowed, 0);
+  EXPECT_EQ(h.secondsUsed, 0);
+  e.Timed = true;
+  e.TimeLeft = -2;
+  h = results::ExamHistory();
+  EXPECT_EQ(h.secondsUsed, 180);
+}
+
 TEST_F(ResultsTest, ThePrintedFormInTheLpt1File) {
   OpenFiles();
   testexam::Fill(kMixedExam);
@@ -295,6 +372,7 @@ TEST_F(ResultsTest, TwoSavedExamsCountTheirWrongAnswers) {
   Run({Key("n"), Key("y"), Key("n"), Key(" ")});
   EXPECT_EQ(MissedEntries(), (std::vector<std::pair<int, int>>{{1, 1}, {501, 1}}));
   EXPECT_TRUE(shell::MissedPoolsStale);
+  EXPECT_TRUE(headless::WasPresented(12, 21, "Updating pool of Missed Questions ..."));
 
   // Wrong: 1 and 3006 (unanswered); 501 right but guessed, which the pool does not see.
   shell::MissedPoolsStale = false;
@@ -305,6 +383,31 @@ TEST_F(ResultsTest, TwoSavedExamsCountTheirWrongAnswers) {
   EXPECT_EQ(scores::SavedExamNumber, 2);
   EXPECT_EQ(std::filesystem::file_size(scores::kFileName), 2 * 97u);
   EXPECT_EQ(headless::Text(6, 12, 10), "Exam#    2");
+
+  // Each save put the exam's answers into the history too, under its exam number.
+  std::vector<history::Exam> saved;
+  ASSERT_TRUE(history::ReadAll(".", &saved).ok());
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].examNumber, 1);
+  EXPECT_EQ(saved[1].examNumber, 2);
+  EXPECT_EQ(Answers(saved[1]).size(), 3u);
+  EXPECT_FALSE(saved[1].answers[1].sure);  // 501, the guess
+  EXPECT_EQ(std::filesystem::status(history::kFileName).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// The history cannot be written: said once on row 12, and the score record and the
+// missed pool are saved as ever.
+TEST_F(ResultsTest, AHistoryThatCannotBeWrittenIsShownOnceAndLosesNothingElse) {
+  OpenFiles();
+  testexam::Fill(kMixedExam);
+  std::filesystem::create_directory(history::kFileName);
+  Run({Key("n"), Key("y"), Asked(12, 17, "** History Error **  Press any key to continue", " "), Key("n"),
+       Key(" ")});
+  EXPECT_EQ(scores::SavedExamNumber, 1);
+  EXPECT_EQ(std::filesystem::file_size(scores::kFileName), 97u);
+  EXPECT_EQ(MissedEntries(), (std::vector<std::pair<int, int>>{{3, 1}, {501, 1}}));
+  EXPECT_TRUE(std::filesystem::is_directory(history::kFileName));
 }
 
 TEST_F(ResultsTest, AFailedSaveIsTriedAgainUntilItSucceeds) {
@@ -335,6 +438,92 @@ TEST_F(ResultsTest, AFailedSaveGivenUpLeavesTheExamUnsavedButRecordsTheMisses) {
   EXPECT_EQ(headless::Text(6, 12, 10), "Exam#     ");
   EXPECT_EQ(MissedEntries(), (std::vector<std::pair<int, int>>{{3, 1}, {501, 1}}));
   EXPECT_TRUE(shell::MissedPoolsStale);
+}
+
+// Two sessions recording their exams' misses into one pool at once, round after round:
+// every increment lands, and no insert meets one of the other session (no pop-up, whose
+// key wait would end the session that shows it).
+TEST_F(ResultsTest, TwoProcessesUpdatingTheMissedPoolAtOnceLoseNothing) {
+  constexpr int kSessions = 2;
+  constexpr int kRounds = 12;
+  OpenFiles({{5, 1}, {7, 3}});
+  std::vector<Position> wrong;
+  for (int16_t n = 1; n <= 16; ++n) wrong.push_back({n, 'A', 'B'});
+  testexam::Fill(wrong);
+  scoring::ComputeResults();
+  ASSERT_EQ(exam::ExamState.WrongCount, 16);
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  fflush(stdout);
+  pid_t children[kSessions];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      char start;
+      if (read(go[0], &start, 1) != 1) _exit(1);
+      // A session of its own: its own connection and its own handle on the file.
+      missed::MissedFileFailed = false;
+      missed::OpenMissedFile();
+      for (int round = 0; round < kRounds; ++round) results::UpdateMissedPool();
+      missed::CloseMissedFile();
+      _exit(missed::MissedFileFailed ? 2 : 0);
+    }
+  }
+  close(go[0]);
+  ASSERT_EQ(write(go[1], "gg", kSessions), kSessions);
+  close(go[1]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  std::vector<std::pair<int, int>> expected;
+  for (int n = 1; n <= 16; ++n) {
+    const int before = n == 5 ? 1 : n == 7 ? 3 : 0;
+    expected.emplace_back(n, before + kSessions * kRounds);
+  }
+  EXPECT_EQ(MissedEntries(), expected);
+}
+
+// The disk fills up part way through recording an exam's misses: one pop-up for the exam,
+// and the pool stays as it was before the exam, counts included.
+TEST_F(ResultsTest, AFullDiskDuringTheMissedPoolUpdateShowsOnePopupAndWritesNothing) {
+  testbank::Stop();
+  ASSERT_TRUE(testbank::Start({"--test-page-limit", "6"}).ok());
+  OpenFiles({{1, 1}, {2, 4}, {3, 1}});
+  // Fill the file to the last page with entries of its own handle.
+  rmcall::PositionBlock block{};
+  std::vector<uint8_t> name(missed::kFileName, missed::kFileName + sizeof missed::kFileName);
+  missed::MissedRecord record{};
+  std::span<uint8_t> bytes(reinterpret_cast<uint8_t*>(&record), sizeof record);
+  uint16_t length = sizeof record;
+  ASSERT_EQ(rmcall::CallRecordManager(rmcall::kOpen, block, bytes, length, name, 0), 0);
+  int16_t status = 0;
+  for (int16_t n = 4000; n < 7000 && status == 0; ++n) {
+    record = {n, 1};
+    length = sizeof record;
+    std::span<uint8_t> key(reinterpret_cast<uint8_t*>(&record.Number), 2);
+    status = rmcall::CallRecordManager(rmcall::kInsert, block, bytes, length, key, 0);
+  }
+  ASSERT_EQ(status, 18);
+  rmcall::CallRecordManager(rmcall::kClose, block, bytes, length, name, 0);
+  const std::vector<std::pair<int, int>> before = MissedEntries();
+
+  // Three entries to count up, then questions the full file has no room for.
+  testexam::Fill({{1, 'A', 'B'}, {2, 'A', ' '}, {3, 'A', 'C'}, {10, 'A', 'B'}, {11, 'A', 'B'},
+                  {12, 'A', 'B'}});
+  scoring::ComputeResults();
+  int popups = 0;
+  headless::Stages({[&] {
+    ++popups;
+    EXPECT_EQ(headless::Text(11, 25, 32), "║  ERROR CODE     18           ║");
+    headless::Type("\r");
+  }});
+  results::UpdateMissedPool();
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(MissedEntries(), before);
 }
 
 TEST_F(ResultsTest, APrinterNotReadyIsReportedUntilTheStudentSaysNo) {

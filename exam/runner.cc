@@ -128,12 +128,14 @@ bool IsTimeUp(uint8_t key) {
 
 void StoreAnswer(int position, char answer) {
   ExamState.Answers[position] = answer;
+  ExamState.Guessed[position] = false;  // a new answer, not yet confirmed as a guess
   Put(kAnswerRow, kAnswerColumn, std::string_view(&answer, 1), colours::kYellowOnBlack);
   console::GotoXY(kAnswerColumn, kAnswerRow);
 }
 
 void RecordGuess(int position) {
   exam::ExamRecord& e = ExamState;
+  e.Guessed[position] = true;
   if (e.GuessCount >= exam::kPositions) return;
   ++e.GuessCount;
   e.GuessedNumbers[e.GuessCount] = e.QuestionNumbers[position];
@@ -272,6 +274,7 @@ void RunExam() {
   e.EndRequested = false;
   e.GuessCount = 0;
   std::fill(std::begin(e.Answers), std::end(e.Answers), kUnanswered);
+  std::fill(std::begin(e.Guessed), std::end(e.Guessed), false);
   e.UnansweredCursor = 1;
   Place place;
   if (e.Timed) timer::StartExamClock();

@@ -223,6 +223,7 @@ TEST_F(RunnerTest, AnswerEntry) {
     Walk({c.keys, kEndExam});
     EXPECT_EQ(ExamState.Answers[1], c.answer);
     EXPECT_EQ(ExamState.GuessCount, c.guesses);
+    EXPECT_EQ(ExamState.Guessed[1], c.guesses == 1);
     if (c.guesses == 1) {
       EXPECT_EQ(ExamState.GuessedPositions[1], 1);
       EXPECT_EQ(ExamState.GuessedNumbers[1], ExamState.QuestionNumbers[1]);
@@ -272,6 +273,27 @@ TEST_F(RunnerTest, GuessesMadeTwiceAreListedTwice) {
   EXPECT_EQ(ExamState.Answers[1], 'C');
 }
 
+// Sure or guessed is what the answer standing was last confirmed as.
+TEST_F(RunnerTest, TheLastConfirmationSaysSureOrGuessed) {
+  const struct {
+    Step back;     // typed at position 1 after "A " there and PgUp from position 2
+    bool guessed;
+  } kCases[] = {
+      {{{"A"}, kEnter}, false},  // confirmed again, sure
+      {{{"A "}}, true},          // confirmed again, guessed
+      {{kEnter}, true},          // moving on confirms nothing
+      {{kPgDn}, true},
+      {{{"B"}, kPgDn}, false},   // a new answer that was never guessed
+  };
+  for (const auto& c : kCases) {
+    seen.clear();
+    MakeExam(2);
+    Walk({{{"A "}}, {kPgUp}, c.back, kEndExam});
+    EXPECT_EQ(ExamState.Guessed[1], c.guessed) << testing::PrintToString(seen);
+    EXPECT_FALSE(ExamState.Guessed[2]);
+  }
+}
+
 // Confirmations beyond the guessed list's room are not recorded; the answer stands.
 TEST_F(RunnerTest, GuessedListStopsAtItsRoom) {
   MakeExam(1);
@@ -282,6 +304,7 @@ TEST_F(RunnerTest, GuessedListStopsAtItsRoom) {
   EXPECT_EQ(ExamState.GuessCount, exam::kPositions);
   EXPECT_EQ(ExamState.GuessedPositions[exam::kPositions], 1);
   EXPECT_EQ(ExamState.Answers[1], 'C');
+  EXPECT_TRUE(ExamState.Guessed[1]);
 }
 
 const std::string kHelpMenuScreen = R"(

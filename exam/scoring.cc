@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/shared.h"
 #include "exam/state.h"
 #include "platform/console.h"
 #include "screen/fields.h"
-#include "shell/shared.h"
 #include "storage/pools.h"
 
 namespace scoring {
@@ -42,6 +42,7 @@ void AddToReviewList(exam::ExamRecord& e, int entry, int16_t number, int16_t pos
 
 void ComputeResults() {
   shared::WriteOnClearedRow(kProgressRow, kProgressColumn, "Computing the results ...");
+  console::Present();  // the work ahead waits for no key: the text is shown now
 
   exam::ExamRecord& e = exam::ExamState;
   e.TotalCorrect = 0;

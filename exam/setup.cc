@@ -6,13 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include "common/shared.h"
 #include "exam/state.h"
+#include "platform/console.h"
 #include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "screen/prompts.h"
-#include "shell/shared.h"
 #include "storage/pools.h"
 
 namespace setup {
@@ -497,6 +498,7 @@ void RunExamSetup() {
   images::PrepareImage(formImage.cells(), kFormWidth * kFormRows, formImage.prepared());
   DefineSetupForm();
   prompts::ShowWorking();
+  console::Present();  // the work ahead waits for no key: the text is shown now
   WriteAllFields();
   Redraw();
 

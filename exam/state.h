@@ -43,6 +43,10 @@ struct ExamRecord {
   int16_t GuessCount;                            // guessed confirmations, repeats included
   int16_t GuessedPositions[kPositions + 1];
   int16_t GuessedNumbers[kPositions + 1];
+  // The answer standing at each position was last confirmed with the Space bar: typing a
+  // letter or Backspace clears it, a guessed confirmation sets it, and moving on sets
+  // nothing. Only the answer history reads it.
+  bool Guessed[kPositions + 1];
   int16_t UnansweredCursor;
   bool EndRequested;
   bool ExamAborted;

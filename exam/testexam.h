@@ -24,7 +24,8 @@ struct Position {
 };
 
 // A bank exam of these positions: Requested counts the positions of each category (the
-// others blank), guessed lists the positions confirmed with the Space bar in order.
+// others blank), guessed lists the positions confirmed with the Space bar in order (each
+// of them then stands as guessed, the others as sure).
 // Every result field holds a stale value, as a finished earlier exam leaves them.
 // pools::InitCategoryRanges must have run.
 inline void Fill(const std::vector<Position>& positions, const std::vector<int16_t>& guessed = {}) {
@@ -39,6 +40,7 @@ inline void Fill(const std::vector<Position>& positions, const std::vector<int16
   }
   for (int i = 1; i <= exam::kPositions; ++i) {
     e.Answers[i] = ' ';
+    e.Guessed[i] = false;
     e.ReviewNumbers[i] = -1;
     e.ReviewPositions[i] = -1;
   }
@@ -55,6 +57,7 @@ inline void Fill(const std::vector<Position>& positions, const std::vector<int16
   for (size_t g = 0; g < guessed.size(); ++g) {
     e.GuessedPositions[g + 1] = guessed[g];
     e.GuessedNumbers[g + 1] = positions[guessed[g] - 1].number;
+    e.Guessed[guessed[g]] = true;
   }
   e.TotalCorrect = 99;
   e.WrongCount = 99;

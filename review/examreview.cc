@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/shared.h"
 #include "exam/scoring.h"
 #include "exam/state.h"
 #include "review/forms.h"
@@ -14,7 +15,6 @@
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
-#include "shell/shared.h"
 #include "storage/missed.h"
 #include "storage/questions.h"
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/flags.h"
+#include "common/shared.h"
 #include "platform/console.h"
 #include "platform/lpt.h"
 #include "review/examreview.h"
@@ -15,8 +17,6 @@
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "screen/prompts.h"
-#include "shell/shared.h"
-#include "shell/shell.h"
 #include "storage/missed.h"
 #include "storage/pools.h"
 #include "storage/questions.h"

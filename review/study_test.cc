@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "common/flags.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/lpt.h"
 #include "platform/screentext_testing.h"
 #include "screen/images.h"
-#include "shell/shell.h"
 #include "storage/pools.h"
 #include "storage/testbank.h"
 

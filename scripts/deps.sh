@@ -1,17 +1,42 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the test suite need, when any is missing.
-# As root it runs apt-get itself; otherwise it prints the line to run and fails.
+# Installs the Debian packages of one need, when any is missing. As root it runs
+# apt-get itself; otherwise it prints the line to run and fails.
+#   scripts/deps.sh run       to build and run the programs (./run)
+#   scripts/deps.sh test      that, and the test suite's tools (./test)
+#   scripts/deps.sh package   that of run, and what building the Debian package takes
+#   scripts/deps.sh bench     that of test, and Google Benchmark for bench/
 set -euo pipefail
 
-packages=(
+run=(
   build-essential cmake pkg-config
-  libncurses-dev ncurses-bin
+  libncurses-dev
   libsqlite3-dev
   libcups2-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libvterm-dev faketime systemd
-  clang libclang-rt-14-dev
 )
+# GoogleTest; libvterm and tic (ncurses-bin) for the end-to-end tests; faketime for
+# their dates; clang with its sanitizer runtime for the fuzz target; groff and mandoc
+# for the manual lint; dpkg-dev and file for the package test (dpkg-shlibdeps, and
+# CPack finds the programs with file); the JSON library for examstats' tests.
+test=(
+  libgtest-dev nlohmann-json3-dev
+  libvterm-dev ncurses-bin faketime systemd
+  clang libclang-rt-dev
+  groff-base mandoc
+  dpkg-dev file
+)
+package=(dpkg-dev file)
+bench=(libbenchmark-dev)
+
+case "${1:-}" in
+  run) packages=("${run[@]}") ;;
+  test) packages=("${run[@]}" "${test[@]}") ;;
+  package) packages=("${run[@]}" "${package[@]}") ;;
+  bench) packages=("${run[@]}" "${test[@]}" "${bench[@]}") ;;
+  *)
+    echo "usage: scripts/deps.sh run | test | package | bench" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

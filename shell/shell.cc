@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "common/shared.h"
 #include "exam/pick.h"
 #include "exam/results.h"
 #include "exam/runner.h"
@@ -16,7 +17,6 @@
 #include "screen/colours.h"
 #include "screen/images.h"
 #include "screen/keys.h"
-#include "shell/shared.h"
 #include "storage/missed.h"
 #include "storage/pools.h"
 #include "storage/questions.h"

@@ -1,19 +1,12 @@
 // The body of examprep: start-up, the welcome screen, the main menu and its dispatch,
-// shut-down and the goodbye screen, and the program-wide flags that tie the
-// subsystems together.
+// shut-down and the goodbye screen. The program-wide flags it owns are declared in
+// common/flags.h.
 #ifndef EXAMPREP_SHELL_SHELL_H_
 #define EXAMPREP_SHELL_SHELL_H_
 
-#include <string>
+#include "common/flags.h"
 
 namespace shell {
-
-// The letter chosen in the main menu: R, B, V, M, P or E (empty at start).
-extern std::string MainMenuChoice;
-// The missed pool must be (re)loaded before use.
-extern bool MissedPoolsStale;
-// Exit was chosen: the main loop ends.
-extern bool QuitRequested;
 
 // The main menu's hot keys, one per item in item order.
 constexpr char kMainMenuKeys[] = "RBVMPE";

@@ -77,4 +77,22 @@ void Write(KeyedFile& file, int16_t operation) {
   if (questions::LastStatus != rmcall::kStatusOk) rmcall::ShowStatusError(questions::LastStatus);
 }
 
+namespace {
+
+// Begin, end and abort carry no data, key or position block.
+bool Transact(int16_t operation, bool showFailure) {
+  rmcall::PositionBlock none{};
+  uint16_t length = 0;
+  questions::LastStatus = rmcall::CallRecordManager(operation, none, {}, length, {}, 0);
+  if (questions::LastStatus == rmcall::kStatusOk) return true;
+  if (showFailure) rmcall::ShowStatusError(questions::LastStatus);
+  return false;
+}
+
+}  // namespace
+
+bool BeginTransaction() { return Transact(rmcall::kBeginTransaction, true); }
+bool EndTransaction() { return Transact(rmcall::kEndTransaction, true); }
+bool AbortTransaction() { return Transact(rmcall::kAbortTransaction, false); }
+
 }  // namespace keyedfile

@@ -37,6 +37,15 @@ bool Read(KeyedFile& file, int16_t operation, int16_t number);
 // Insert or update from the record buffer; a failure is shown.
 void Write(KeyedFile& file, int16_t operation);
 
+// A record manager transaction over this process's files: the writes between begin and
+// end are seen by other processes, and made durable, all together at the end (one sync),
+// and abort throws them away. While one is open, other processes' requests on the files
+// it touched wait. Each stores its status in questions::LastStatus and is true when that
+// is 0; begin and end show a failure in the pop-up, abort shows nothing.
+bool BeginTransaction();
+bool EndTransaction();
+bool AbortTransaction();
+
 }  // namespace keyedfile
 
 #endif  // EXAMPREP_STORAGE_KEYEDFILE_H_

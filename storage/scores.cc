@@ -7,19 +7,22 @@
 #include "storage/scores.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
-#include "exam/state.h"
+#include "common/shared.h"
 #include "platform/console.h"
 #include "platform/fileio.h"
 #include "platform/runerror.h"
 #include "screen/fields.h"
-#include "shell/shared.h"
+#include "storage/plainfile.h"
 
 namespace scores {
 
@@ -29,13 +32,17 @@ static_assert(scorefile::kBlankReal == fields::kEmptyReal);
 ScoreRecord CurrentScore;
 int16_t SavedExamNumber = fields::kEmptyInteger;
 bool ScoreFileFailed = false;
+int SaveLockWaitMilliseconds = 10000;
 
 // --- The file ------------------------------------------------------------------------------
 
 namespace {
 
 constexpr off_t kRecordSize = sizeof(ScoreRecord);
-constexpr mode_t kCreateMode = 0666;  // narrowed by the umask
+constexpr mode_t kCreateMode = 0600;  // a student's scores are for the student alone
+
+// While another session holds the save lock, a save looks again this often.
+constexpr auto kLockPoll = std::chrono::milliseconds(10);
 
 constexpr int kSaveRow = 12;
 constexpr int kUpdatingColumn = 35;
@@ -63,17 +70,39 @@ constexpr std::string_view kClosePlace = "CloseAfterReading";
 int readingFile = -1;
 
 // Opens the file as DOS would: a directory or any other thing that is not a plain
-// file is refused (access denied) rather than opened. -1 with errno set on failure.
+// file is refused (access denied) rather than opened, and a FIFO or a device in the
+// file's place is refused at once instead of waiting for a peer. -1 with errno set on
+// failure.
 int OpenPlainFile(int flags) {
-  const int fd = open(kFileName, flags | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    errno = EACCES;
-    return -1;
-  }
+  recmgr::Status status;
+  int openError = 0;
+  const int fd = plainfile::Open(kFileName, flags, kCreateMode, &status, &openError);
+  if (fd < 0) errno = openError != 0 ? openError : EACCES;
   return fd;
+}
+
+// The save lock: an exclusive flock on the open score file, held until it is closed,
+// so that the count and the write of one save are one step that another session's save
+// cannot come between. Waits while another session holds it, for at most
+// SaveLockWaitMilliseconds. A file system that has no such locks saves unlocked, as
+// the program did before it had them.
+bool LockForSaving(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(SaveLockWaitMilliseconds);
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kLockPoll);
+  }
+}
+
+// An open that failed, or a lock that could not be had: "** Disk Error **" on row 12.
+void ReportSaveError() {
+  ScoreFileFailed = true;
+  shared::WriteOnClearedRow(kSaveRow, kSaveErrorColumn, kDiskErrorText);
+  shared::WaitAnyKey();
 }
 
 // The number of whole records in the open file. A tail shorter than a record (left by a
@@ -112,35 +141,28 @@ bool ReadRecordAt(int fd, ScoreRecord& record, off_t offset) {
   runerror::Stop(runerror::kWriteError, kSavePlace);
 }
 
-void FillFromExamResults(ScoreRecord& record) {
-  const exam::ExamRecord& results = exam::ExamState;
-  for (int c = 1; c <= pools::kCategories; ++c) {
-    record.QuestionsPerCategory[c - 1] = results.Requested[c];
-    record.CorrectPerCategory[c - 1] = results.CorrectByCategory[c];
-    record.PercentPerCategory[c - 1] = ToReal6(results.PercentByCategory[c]);
-  }
-  record.QuestionCount = results.QuestionCount;
-  record.CorrectCount = results.TotalCorrect;
-  record.Percent = ToReal6(results.OverallPercent);
-}
-
 }  // namespace
 
-void SaveExamResults() {
+void SaveExamResults(const std::function<void()>& whileLocked) {
   shared::WriteOnClearedRow(kSaveRow, kUpdatingColumn, kUpdatingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   int fd = OpenPlainFile(O_RDWR);
   const bool missing = fd < 0 && errno == ENOENT;
   if (fd < 0 && !missing) {
-    ScoreFileFailed = true;
-    shared::WriteOnClearedRow(kSaveRow, kSaveErrorColumn, kDiskErrorText);
-    shared::WaitAnyKey();
+    ReportSaveError();
     return;
   }
   shared::WriteOnClearedRow(kSaveRow, kSavingColumn, kSavingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   if (missing) {
     // Without O_TRUNC: a file that appeared in the meantime keeps its records.
-    fd = open(kFileName, O_RDWR | O_CREAT | O_CLOEXEC, kCreateMode);
+    fd = OpenPlainFile(O_RDWR | O_CREAT);
     if (fd < 0) runerror::Stop(runerror::OpenErrorNumber(errno), kSavePlace);
+  }
+  if (!LockForSaving(fd)) {
+    close(fd);
+    ReportSaveError();
+    return;
   }
 
   off_t count = 0;
@@ -149,20 +171,20 @@ void SaveExamResults() {
     runerror::Stop(runerror::kWriteError, kSavePlace);
   }
   const off_t end = count * kRecordSize;
-  SavedExamNumber = static_cast<int16_t>(count);
-  FillFromExamResults(CurrentScore);
 
   // A partial tail is overwritten by the new record, so a successful save always leaves
   // whole records only. fsync makes "saved" mean on the disk: a write the disk could not
   // take is found here, while the record can still be taken back.
   if (!WriteRecordAt(fd, CurrentScore, end) || fsync(fd) != 0) StopSaving(fd, end);
-  if (close(fd) != 0) runerror::Stop(runerror::kWriteError, kSavePlace);
-  ++SavedExamNumber;
+  SavedExamNumber = static_cast<int16_t>(count + 1);
+  if (whileLocked) whileLocked();
+  if (close(fd) != 0) runerror::Stop(runerror::kWriteError, kSavePlace);  // and unlocks
 }
 
 bool OpenForReading(int& recordCount) {
   recordCount = 0;
   shared::WriteOnClearedRow(kLoadRow, kLoadingColumn, kLoadingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   const int fd = OpenPlainFile(O_RDONLY);
   if (fd < 0) {
     const bool missing = errno == ENOENT;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -13,12 +14,14 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-#include "exam/state.h"
 #include "platform/console.h"
 #include "platform/headless.h"
 #include "platform/runerror.h"
@@ -105,7 +108,7 @@ TEST(Real6Test, RoundTripIsWithinHalfAUnitOfTheFraction) {
 constexpr size_t kRecord = sizeof(scores::ScoreRecord);
 constexpr int16_t kBlank = fields::kEmptyInteger;
 
-// One category's results in the exam state: requested, correct, percent.
+// One category's results as the record holds them: questions, correct, percent.
 struct CategoryResult {
   int16_t requested;
   int16_t correct;
@@ -133,17 +136,18 @@ const std::vector<uint8_t> kNoAnatomyRecord = {
     0x86, 0x00, 0x00, 0x00, 0x00, 0x70,                                      // Percent 60
 };
 
+// Fills CurrentScore, all but its Date, as the results do before a save.
 void SetResults(const CategoryResult (&categories)[8], int16_t questions, int16_t correct,
                 double percent) {
-  exam::ExamRecord& e = exam::ExamState;
-  for (int c = 1; c <= 8; ++c) {
-    e.Requested[c] = categories[c - 1].requested;
-    e.CorrectByCategory[c] = categories[c - 1].correct;
-    e.PercentByCategory[c] = categories[c - 1].percent;
+  scores::ScoreRecord& r = scores::CurrentScore;
+  for (int c = 0; c < 8; ++c) {
+    r.QuestionsPerCategory[c] = categories[c].requested;
+    r.CorrectPerCategory[c] = categories[c].correct;
+    r.PercentPerCategory[c] = scores::ToReal6(categories[c].percent);
   }
-  e.QuestionCount = questions;
-  e.TotalCorrect = correct;
-  e.OverallPercent = percent;
+  r.QuestionCount = questions;
+  r.CorrectCount = correct;
+  r.Percent = scores::ToReal6(percent);
 }
 
 // The file's bytes; none when it is no plain file.
@@ -177,7 +181,7 @@ const std::string kDiskErrorOnLoad = RowWith(18, "** Disk Error **  Press any ke
 const std::string kLoading = RowWith(28, "Loading information ...");
 
 // Ways the score file can be there.
-enum class Disk { kMissing, kEmpty, kThreeRecords, kThreeRecordsAndATail, kDirectory, kSymlinkLoop };
+enum class Disk { kMissing, kEmpty, kThreeRecords, kThreeRecordsAndATail, kDirectory, kSymlinkLoop, kFifo };
 
 void Prepare(Disk disk) {
   switch (disk) {
@@ -187,6 +191,7 @@ void Prepare(Disk disk) {
     case Disk::kThreeRecordsAndATail: WriteFile(Filler(3 * kRecord + 40)); break;
     case Disk::kDirectory: fs::create_directory(scores::kFileName); break;
     case Disk::kSymlinkLoop: fs::create_symlink(scores::kFileName, scores::kFileName); break;
+    case Disk::kFifo: ASSERT_EQ(mkfifo(scores::kFileName, 0600), 0); break;
   }
 }
 
@@ -200,7 +205,6 @@ class ScoreFileTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     fs::current_path(dir_);
-    exam::ExamState = exam::ExamRecord{};
     scores::CurrentScore = scores::ScoreRecord{};
     scores::CurrentScore.Date.assign("031589");
     scores::SavedExamNumber = kBlank;
@@ -236,11 +240,18 @@ class ScoreFileTest : public ::testing::Test {
 
 TEST_F(ScoreFileTest, FirstSaveCreatesTheFileAsExamOne) {
   SetResults(kNoAnatomyExam, 20, 12, 60);
+  const mode_t umaskBefore = umask(0);
   scores::SaveExamResults();  // no key is waited for: the script is empty
+  umask(umaskBefore);
   EXPECT_FALSE(scores::ScoreFileFailed);
   EXPECT_EQ(scores::SavedExamNumber, 1);
   EXPECT_EQ(FileBytes(), kNoAnatomyRecord);
   EXPECT_EQ(headless::Row(12), RowWith(28, "Saving Exam Results ..."));
+  // Both texts were shown while the work went on, though no key was waited for.
+  EXPECT_TRUE(headless::WasPresented(12, 35, "Updating..."));
+  EXPECT_TRUE(headless::WasPresented(12, 28, "Saving Exam Results ..."));
+  // Whatever the umask lets through, the scores are the student's alone.
+  EXPECT_EQ(fs::status(scores::kFileName).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ScoreFileTest, SaveAppendsAfterTheWholeRecords) {
@@ -270,17 +281,34 @@ TEST_F(ScoreFileTest, SaveAppendsAfterTheWholeRecords) {
 }
 
 TEST_F(ScoreFileTest, SaveThatCannotOpenReportsADiskError) {
-  for (Disk disk : {Disk::kDirectory, Disk::kSymlinkLoop}) {
+  // A FIFO is refused without waiting for a writer.
+  for (Disk disk : {Disk::kDirectory, Disk::kSymlinkLoop, Disk::kFifo}) {
     StartOver();
     Prepare(disk);
     SetResults(kNoAnatomyExam, 20, 12, 60);
-    EXPECT_EQ(RowAtKeyWait(12, scores::SaveExamResults),
+    EXPECT_EQ(RowAtKeyWait(12, [] { scores::SaveExamResults(); }),
               RowWith(18, "** Disk Error **  Press any key to continue"));
     EXPECT_TRUE(scores::ScoreFileFailed);
     EXPECT_EQ(scores::SavedExamNumber, kBlank);
     std::error_code error;
     EXPECT_EQ(fs::is_directory(scores::kFileName, error), disk == Disk::kDirectory);
   }
+}
+
+TEST_F(ScoreFileTest, ASaveLockHeldTooLongIsADiskError) {
+  Prepare(Disk::kThreeRecords);
+  const std::vector<uint8_t> before = FileBytes();
+  const int holder = open(scores::kFileName, O_RDONLY);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);  // another session in the middle of its save
+  scores::SaveLockWaitMilliseconds = 50;
+  SetResults(kNoAnatomyExam, 20, 12, 60);
+  EXPECT_EQ(RowAtKeyWait(12, [] { scores::SaveExamResults(); }),
+            RowWith(18, "** Disk Error **  Press any key to continue"));
+  scores::SaveLockWaitMilliseconds = 10000;
+  close(holder);
+  EXPECT_TRUE(scores::ScoreFileFailed);
+  EXPECT_EQ(scores::SavedExamNumber, kBlank);
+  EXPECT_EQ(FileBytes(), before);
 }
 
 TEST_F(ScoreFileTest, CountStoredExams) {
@@ -295,6 +323,7 @@ TEST_F(ScoreFileTest, CountStoredExams) {
       {Disk::kEmpty, 0, &kIncorrectDisk},
       {Disk::kDirectory, 0, &kDiskErrorOnLoad},
       {Disk::kSymlinkLoop, 0, &kDiskErrorOnLoad},
+      {Disk::kFifo, 0, &kDiskErrorOnLoad},
   };
   for (const auto& c : kCases) {
     StartOver();
@@ -302,8 +331,9 @@ TEST_F(ScoreFileTest, CountStoredExams) {
     const std::vector<uint8_t> before = FileBytes();
     int count = -1;
     if (c.count > 0) {
-      count = scores::CountStoredExams();  // no key is waited for
+      count = scores::CountStoredExams();  // no key is waited for, but the text was shown
       EXPECT_EQ(headless::Row(17), *c.row17);
+      EXPECT_TRUE(headless::WasPresented(17, 28, "Loading information ..."));
       EXPECT_EQ(count, c.count);
       EXPECT_FALSE(scores::ScoreFileFailed);
     } else {
@@ -347,6 +377,66 @@ TEST_F(ScoreFileTest, SavedExamsReadBackThroughTheReadPattern) {
   }
   EXPECT_EQ(r.QuestionCount, 3);
   EXPECT_EQ(r.CorrectCount, 2);
+}
+
+// Two sessions saving into one directory at once, many times over: every save gets an exam
+// number of its own, and the record under that number is the one it wrote.
+TEST_F(ScoreFileTest, TwoProcessesSavingAtOnceLoseNothing) {
+  constexpr int kSessions = 2;
+  constexpr int kSaves = 400;
+  int go[2], numbers[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(numbers), 0);
+  fflush(stdout);
+  pid_t children[kSessions];
+  for (int session = 0; session < kSessions; ++session) {
+    children[session] = fork();
+    ASSERT_GE(children[session], 0);
+    if (children[session] == 0) {
+      close(go[1]);
+      close(numbers[0]);
+      char start;
+      if (read(go[0], &start, 1) != 1) _exit(1);
+      for (int i = 0; i < kSaves; ++i) {
+        // The record says which session saved it, and which of its saves it was.
+        SetResults(kNoAnatomyExam, int16_t(session + 1), int16_t(i), 60);
+        scores::SaveExamResults();
+        if (scores::ScoreFileFailed) _exit(2);
+        const int16_t saved[3] = {int16_t(session + 1), int16_t(i), scores::SavedExamNumber};
+        if (write(numbers[1], saved, sizeof saved) != sizeof saved) _exit(3);
+      }
+      _exit(0);
+    }
+  }
+  close(go[0]);
+  close(numbers[1]);
+  ASSERT_EQ(write(go[1], "gg", kSessions), kSessions);  // both start together
+  close(go[1]);
+  std::vector<std::array<int16_t, 3>> saves;
+  for (std::array<int16_t, 3> saved; read(numbers[0], saved.data(), sizeof saved) == sizeof saved;) {
+    saves.push_back(saved);
+  }
+  close(numbers[0]);
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  const std::vector<uint8_t> bytes = FileBytes();
+  ASSERT_EQ(saves.size(), size_t(kSessions * kSaves));
+  EXPECT_EQ(bytes.size(), saves.size() * kRecord);
+  std::vector<bool> numberTaken(saves.size() + 1, false);
+  for (const auto& [session, i, number] : saves) {
+    ASSERT_TRUE(number >= 1 && size_t(number) <= saves.size()) << number;
+    EXPECT_FALSE(numberTaken[size_t(number)]) << "exam number " << number << " given twice";
+    numberTaken[size_t(number)] = true;
+    if (bytes.size() < size_t(number) * kRecord) continue;
+    scores::ScoreRecord r;
+    std::memcpy(&r, bytes.data() + size_t(number - 1) * kRecord, kRecord);
+    EXPECT_EQ(r.QuestionCount, session) << "exam " << number;
+    EXPECT_EQ(r.CorrectCount, i) << "exam " << number;
+  }
 }
 
 // --- Run-time error stops --------------------------------------------------------------------
@@ -400,7 +490,7 @@ TEST_F(ScoreFileTest, AFullDiskLeavesOnlyWholeRecords) {
     Prepare(c.disk);
     const std::vector<uint8_t> before = FileBytes();
     SetResults(kNoAnatomyExam, 20, 12, 60);
-    const ChildEnd end = RunInChild(scores::SaveExamResults, c.limit);
+    const ChildEnd end = RunInChild([] { scores::SaveExamResults(); }, c.limit);
     EXPECT_EQ(end.exitCode, runerror::kWriteError);
     EXPECT_EQ(end.output, "Runtime error 101 at SaveExamResults.\n");
     const std::vector<uint8_t> after = FileBytes();
@@ -413,7 +503,7 @@ TEST_F(ScoreFileTest, FailuresAfterTheOpenStopTheProgram) {
   // The file cannot be created when the current directory has gone.
   SetResults(kNoAnatomyExam, 20, 12, 60);
   fs::remove(dir_);
-  ChildEnd end = RunInChild(scores::SaveExamResults);
+  ChildEnd end = RunInChild([] { scores::SaveExamResults(); });
   EXPECT_EQ(end.exitCode, runerror::kFileNotFound);
   EXPECT_EQ(end.output, "Runtime error 2 at SaveExamResults.\n");
   fs::create_directory(dir_);

@@ -57,8 +57,8 @@ std::vector<uint8_t> Bytes(const T& record) {
 
 }  // namespace
 
-recmgr::Status Start() {
-  recmgr::Status status = recmgrtest::StartServer();
+recmgr::Status Start(const std::vector<std::string>& serverArgs) {
+  recmgr::Status status = recmgrtest::StartServer(serverArgs);
   if (!status.ok()) return status;
   savedDirectory = std::filesystem::current_path();
   std::filesystem::current_path(recmgrtest::Directory());

@@ -11,6 +11,7 @@
 #define EXAMPREP_STORAGE_TESTBANK_H_
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,8 @@
 
 namespace testbank {
 
-recmgr::Status Start();
+// serverArgs go to `recmgr run` (for instance "--test-page-limit", "8").
+recmgr::Status Start(const std::vector<std::string>& serverArgs = {});
 void Stop();
 
 // Question n: text lines "Question n" and "second line of n", choices "Choice 1 of n"

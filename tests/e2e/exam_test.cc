@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "recmgr/testing.h"
+#include "storage/history.h"
 #include "storage/missed.h"
 #include "platform/screentext_testing.h"
 #include "storage/scores.h"
@@ -674,6 +675,83 @@ TEST_F(ExamE2eTest, ATimedExamCountsDownAcrossMidnightWarnsAndEndsWhenTheTimeIsU
   EXPECT_EQ(+score.QuestionCount, 40);
   EXPECT_EQ(+score.CorrectCount, 1);
   EXPECT_EQ(MissedRecords().size(), 39u);
+}
+
+// The answer history a saved timed exam leaves, as examstats reads it: per position the
+// question, the stored choice given (none for a blank), right or not, and sure unless
+// the answer standing was last confirmed with the Space bar; the time used and allowed.
+TEST_F(ExamE2eTest, ASavedTimedExamWritesItsAnswersToTheHistory) {
+  testbank::WriteBank(testbank::Numbers(1, 10));
+  SetClock("2024-03-15 10:00:00");
+  Start(SteppedClock());
+  s().Send("b");
+  SetUpExam(true, 4, {4});
+
+  std::vector<Shown> shown(5);
+  shown[1] = WaitForQuestion(1, 4);
+  s().Send(std::string{shown[1].right, '\r'});    // right, sure
+  shown[2] = WaitForQuestion(2, 4);
+  s().Send(std::string{shown[2].Wrong(), ' '});    // wrong, guessed ...
+  shown[3] = WaitForQuestion(3, 4);
+  s().Key(VTERM_KEY_PAGEDOWN);                     // none
+  shown[4] = WaitForQuestion(4, 4);
+  s().Send(std::string{shown[4].right, ' '});      // right, guessed
+  s().Key(VTERM_KEY_PAGEUP);
+  WaitForQuestion(3, 4);
+  s().Key(VTERM_KEY_PAGEUP);
+  WaitForQuestion(2, 4);
+  s().Send(std::string{shown[2].Wrong(), '\r'});  // ... and then confirmed sure
+  WaitForQuestion(3, 4);
+  // 70 of the 180 seconds used.
+  SetClock("2024-03-15 10:01:10");
+  EXPECT_SHOWS(1, 71, " 0: 1:50");
+  RunnerMenu('e');
+  ASSERT_SHOWS(12, 9, "Current Date is 03/15/24.");
+  s().Send("n");
+  ASSERT_SHOWS(12, 12, "Do you want to save the results of the exam on disk (Y/N)?");
+  s().Send("y");
+  ASSERT_SHOWS(25, 22, "Do you want to print the results (Y/N)?");
+  s().Send("n");
+  ASSERT_SHOWS(25, 23, "Press any key to review your exam.");
+  s().Send(" ");
+  ReviewMenu('r');
+  WaitForMenu();
+  Exit();
+
+  std::vector<history::Exam> exams;
+  ASSERT_TRUE(history::ReadAll(dir, &exams).ok());
+  ASSERT_EQ(exams.size(), 1u);
+  const history::Exam& h = exams[0];
+  EXPECT_EQ(h.examNumber, 1);
+  EXPECT_EQ(std::string(h.date, 6), "031524");
+  EXPECT_FALSE(h.missedExam);
+  EXPECT_TRUE(h.timed);
+  EXPECT_EQ(h.secondsAllowed, 180);
+  EXPECT_EQ(h.secondsUsed, 70);
+  // The stored choice shown under a letter: its row reads "L) Choice k of n".
+  const auto storedChoice = [](const Shown& q, char letter) {
+    int k = 0;
+    std::sscanf(q.choices[size_t(letter - 'A')].c_str(), "%*c) Choice %d", &k);
+    return k - 1;
+  };
+  const struct {
+    char letter;  // ' ' for none
+    bool right, sure;
+  } kExpected[] = {{shown[1].right, true, true}, {shown[2].Wrong(), false, true}, {' ', false, false},
+                   {shown[4].right, true, false}};
+  ASSERT_EQ(h.answers.size(), 4u);
+  for (int p = 1; p <= 4; ++p) {
+    SCOPED_TRACE("position " + std::to_string(p));
+    const history::Answer& a = h.answers[size_t(p - 1)];
+    const auto& e = kExpected[p - 1];
+    EXPECT_EQ(a.number, shown[p].number);
+    EXPECT_EQ(a.category, 1);
+    EXPECT_EQ(a.choice, e.letter == ' ' ? -1 : storedChoice(shown[p], e.letter));
+    EXPECT_EQ(a.right, e.right);
+    EXPECT_EQ(a.sure, e.sure);
+  }
+  EXPECT_EQ(std::filesystem::status(dir + "/" + history::kFileName).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -1,15 +1,14 @@
 // The date question and the one-line date form.
-#include "shell/date.h"
+#include "common/date.h"
 
 #include <string_view>
 
+#include "common/shared.h"
 #include "platform/console.h"
 #include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
 #include "screen/keys.h"
-#include "shell/shared.h"
-#include "storage/scores.h"
 
 namespace date {
 namespace {
@@ -94,11 +93,11 @@ std::string EnterDate() {
   }
 }
 
-std::string ConfirmDate() {
+std::string ConfirmDate(std::string_view currentDate) {
   console::SetTextColour(colours::kYellowOnBlack);
   ClearRow(kConfirmRow);
   console::GotoXY(kConfirmColumn, kConfirmRow);
-  console::Write("Current Date is " + Shown(scores::CurrentScore.Date.text()) + ". " +
+  console::Write("Current Date is " + Shown(currentDate) + ". " +
                  std::string(kChangeQuestion));
   const std::string result = AnswerWithDate();
   console::SetTextAttribute(colours::kYellowOnBlack);

@@ -4,8 +4,8 @@
 //
 // Dates are six characters MMDDYY (month and day with a leading zero, the last two
 // digits of the year), shown to the student as MM/DD/YY.
-#ifndef EXAMPREP_SHELL_SHARED_H_
-#define EXAMPREP_SHELL_SHARED_H_
+#ifndef EXAMPREP_COMMON_SHARED_H_
+#define EXAMPREP_COMMON_SHARED_H_
 
 #include <functional>
 #include <string>
@@ -43,4 +43,4 @@ void OfferToPrint(const std::function<void()>& print);
 
 }  // namespace shared
 
-#endif  // EXAMPREP_SHELL_SHARED_H_
+#endif  // EXAMPREP_COMMON_SHARED_H_

@@ -1,5 +1,5 @@
 // The date question and the one-line date form.
-#include "shell/date.h"
+#include "common/date.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,6 @@
 #include "screen/images.h"
 #include "screen/keys.h"
 #include "screen/prompts.h"
-#include "storage/scores.h"
 
 namespace {
 
@@ -37,7 +36,6 @@ class DateTest : public ::testing::Test {
     prompts::BottomLineState = prompts::kShowHelpLine;
     keys::LastCommand = keys::kNone;
     fields::KeepSavedValue = false;
-    scores::CurrentScore.Date.assign("031589");
   }
 
   // Something on every row, so that what a prompt leaves standing shows.
@@ -127,11 +125,10 @@ TEST_F(DateTest, ConfirmDateAsksOnRow12AndClearsTheScreen) {
       EXPECT_EQ(headless::Row(11), RowWith(1, "row 11 of the screen before"));
       c.answer();
     }});
-    EXPECT_EQ(date::ConfirmDate(), c.result) << c.name;
+    EXPECT_EQ(date::ConfirmDate("031589"), c.result) << c.name;
     EXPECT_EQ(headless::Screen(), std::string(24, '\n')) << c.name;
     EXPECT_EQ(headless::Attr(1, 1), 0x0E);
     EXPECT_EQ(headless::Attr(25, 80), 0x0E);
-    EXPECT_EQ(scores::CurrentScore.Date.text(), "031589");
   }
 }
 

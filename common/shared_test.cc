@@ -1,5 +1,5 @@
 // The shared prompts.
-#include "shell/shared.h"
+#include "common/shared.h"
 
 #include <gtest/gtest.h>
 
