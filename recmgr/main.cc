@@ -199,8 +199,9 @@ int RunOrStart(bool background, server::Options options) {
 int main(int argc, char** argv) {
   server::Options options;
   if (argc < 2) {
-    // systemd starts the service without arguments, with the socket handed over.
-    if (std::getenv("LISTEN_FDS") != nullptr) return RunOrStart(false, options);
+    // systemd may start the service without arguments, with the socket handed over.
+    const char* listenPid = std::getenv("LISTEN_PID");
+    if (listenPid != nullptr && std::atol(listenPid) == long(getpid())) return RunOrStart(false, options);
     return cli::UsageError(kProgram, kShortUsage);
   }
   const int standard = cli::StandardOption(kProgram, argv[1], kUsage);
