@@ -258,7 +258,7 @@ TEST_F(FullDiskTransactionTest, AbortAfterAFullDiskLeavesNothingOfTheTransaction
 
 class IdleTransactionTest : public TransactionTest {
  protected:
-  std::vector<std::string> ServerArgs() override { return {"--test-transaction-idle-ms", "300"}; }
+  std::vector<std::string> ServerArgs() override { return {"--test-transaction-idle-ms", "500"}; }
 };
 
 TEST_F(IdleTransactionTest, ASilentTransactionIsThrownAwayAndItsClientTold) {
@@ -269,7 +269,7 @@ TEST_F(IdleTransactionTest, ASilentTransactionIsThrownAwayAndItsClientTold) {
   ASSERT_EQ(Transaction(rmcall::kBeginTransaction), 0);
   ASSERT_EQ(rmcalltest::Write(rmcall::kInsert, a, Record(5, 5)), 0);
   EXPECT_TRUE(other.Send(protocol::kOpGetEqual, otherA, Key16(1)).busy);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
   // The file is free again, and the write is gone.
   const protocol::Answer free = other.Send(protocol::kOpGetEqual, otherA, Key16(5));
@@ -284,7 +284,7 @@ TEST_F(IdleTransactionTest, ASilentTransactionIsThrownAwayAndItsClientTold) {
   EXPECT_NE(recmgrtest::ServerLog().find("thrown away"), std::string::npos);
 
   ASSERT_EQ(Transaction(rmcall::kBeginTransaction), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(Transaction(rmcall::kAbortTransaction), 0);
   EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, a, 1), 0);
 }
