@@ -19,7 +19,7 @@ run=(
 # CPack finds the programs with file); the JSON library for examstats' tests.
 test=(
   libgtest-dev nlohmann-json3-dev
-  libvterm-dev ncurses-bin faketime
+  libvterm-dev ncurses-bin faketime systemd
   clang libclang-rt-dev
   groff-base mandoc
   dpkg-dev file
