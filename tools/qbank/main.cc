@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "platform/cli.h"
+#include "platform/fileio.h"
 #include "recmgr/status.h"
 #include "tools/qbank/bank.h"
 #include "tools/qbank/builder.h"
@@ -218,17 +220,28 @@ bool IsFile(const std::string& path) {
 }
 
 // The installed sample bank, or, for a program run from the build tree, the source
-// tree's; empty when there is none (*looked says where it looked).
+// tree's; empty when there is none (*looked says where it looked). The installed one is
+// looked for beside the program first (PREFIX/bin/qbank finds PREFIX/share/examprep,
+// wherever the prefix was moved), then where the build meant to install it.
 std::string SamplePath(std::string* looked) {
-  const std::string installed = std::string(EXAMPREP_SHARE_DIR) + "/" + kSampleName;
-  *looked = installed;
-  if (IsFile(installed)) return installed;
   const std::string self = RealPath("/proc/self/exe");
+  const std::string selfDir = self.substr(0, self.rfind('/'));
+  std::vector<std::string> places;
+  if (!self.empty()) {
+    places.push_back(std::filesystem::path(selfDir + "/" + EXAMPREP_BIN_TO_SHARE + "/" + kSampleName)
+                         .lexically_normal()
+                         .string());
+  }
+  const std::string installed = std::string(EXAMPREP_SHARE_DIR) + "/" + kSampleName;
+  if (places.empty() || places[0] != installed) places.push_back(installed);
   const std::string buildBin = RealPath(EXAMPREP_BIN_DIR);
-  if (!self.empty() && !buildBin.empty() && self.substr(0, self.rfind('/')) == buildBin) {
-    const std::string tree = std::string(EXAMPREP_SOURCE_DIR) + "/data/" + kSampleName;
-    *looked += " and " + tree;
-    if (IsFile(tree)) return tree;
+  if (!self.empty() && !buildBin.empty() && selfDir == buildBin) {
+    places.push_back(std::string(EXAMPREP_SOURCE_DIR) + "/data/" + kSampleName);
+  }
+  looked->clear();
+  for (const std::string& place : places) {
+    if (IsFile(place)) return place;
+    *looked += (looked->empty() ? "" : " and ") + place;
   }
   return std::string();
 }
@@ -366,6 +379,10 @@ int Import(const Options& o, const std::optional<std::string>& source, const std
       return 0;
     }
   } else {
+    // A new data directory is made for the student alone, as examprep makes it.
+    if (!fileio::MakePrivateDirectories(dir)) {
+      return Fail(recmgr::Status::Error(PathShown(dir) + ": " + std::strerror(errno)));
+    }
     const recmgr::Status inspected = bank::Inspect(dir, &inspection);
     if (!inspected.ok()) return Fail(inspected);
     if (inspection.kind == bank::Inspection::kNotABank && !o.force) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -622,6 +623,29 @@ TEST_F(QbankTest, StrictTakesTheWarningsForFaults) {
   EXPECT_EQ(output, warning + dir + "/Question.000: 1 questions\n");
 }
 
+// The bank a student meets on day one: the strict check finds nothing to warn about,
+// and every category is full.
+TEST_F(QbankTest, TheSampleBankPassesTheStrictCheckWithFullCategories) {
+  pools::InitCategoryRanges();
+  std::string output;
+  ASSERT_EQ(Qbank("check --strict " + kData + "/sample-bank.txt", &output), 0) << output;
+  EXPECT_EQ(output.find("warning:"), std::string::npos) << output;
+  // A missing data directory is made, for the student alone.
+  const std::string dir = Dir("full") + "/new/exams";
+  ASSERT_EQ(Qbank("sample " + dir, &output), 0) << output;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(Qbank("list " + dir, &output), 0) << output;
+  for (int c = 1; c <= pools::kCategories; ++c) {
+    const pools::CategoryRange range = pools::CategoryRanges[c];
+    const std::string line = std::string(builder::kCategoryNames[c]) + " (" + std::to_string(range.first) +
+                             "-" + std::to_string(range.last) + "): 50\n";
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
+  }
+  EXPECT_NE(output.find("Total: 400\n"), std::string::npos) << output;
+}
+
 TEST_F(QbankTest, TheSampleBankIsPutInPlace) {
   const builder::Reading sample = qbanktest::Read(formats::Format::kNative, ReadFile(kData + "/sample-bank.txt"));
   const std::string dir = Dir("sample");
@@ -639,7 +663,9 @@ TEST_F(QbankTest, TheSampleBankIsPutInPlace) {
   const std::string copy = Dir("elsewhere") + "/qbank";
   ASSERT_EQ(RunCommand("cp " + kQbank + " " + copy, &output), 0) << output;
   EXPECT_EQ(RunCommand(copy + " sample " + Dir("none"), &output), 1);
-  EXPECT_EQ(output, "qbank: no sample bank is installed (looked for " + installed +
+  const std::string beside =
+      (std::filesystem::path(Dir("elsewhere")) / EXAMPREP_BIN_TO_SHARE / "sample-bank.txt").lexically_normal();
+  EXPECT_EQ(output, "qbank: no sample bank is installed (looked for " + beside + " and " + installed +
                         "); name a SOURCE to import\n");
 }
 
