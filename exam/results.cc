@@ -227,6 +227,7 @@ history::Exam ExamHistory() {
 
 void UpdateMissedPool() {
   WriteOnClearedRow(kPromptRow, kUpdatingColumn, "Updating pool of Missed Questions ...");
+  console::Present();  // the work ahead waits for no key: the text is shown now
   // One transaction for the exam: another session's update waits for this one, so that
   // no read-then-write of the two comes between the other's, and the pool takes either
   // all of the exam's misses or none. The first failure is shown once (by the write, or

@@ -372,6 +372,7 @@ TEST_F(ResultsTest, TwoSavedExamsCountTheirWrongAnswers) {
   Run({Key("n"), Key("y"), Key("n"), Key(" ")});
   EXPECT_EQ(MissedEntries(), (std::vector<std::pair<int, int>>{{1, 1}, {501, 1}}));
   EXPECT_TRUE(shell::MissedPoolsStale);
+  EXPECT_TRUE(headless::WasPresented(12, 21, "Updating pool of Missed Questions ..."));
 
   // Wrong: 1 and 3006 (unanswered); 501 right but guessed, which the pool does not see.
   shell::MissedPoolsStale = false;

@@ -42,6 +42,7 @@ void AddToReviewList(exam::ExamRecord& e, int entry, int16_t number, int16_t pos
 
 void ComputeResults() {
   shared::WriteOnClearedRow(kProgressRow, kProgressColumn, "Computing the results ...");
+  console::Present();  // the work ahead waits for no key: the text is shown now
 
   exam::ExamRecord& e = exam::ExamState;
   e.TotalCorrect = 0;

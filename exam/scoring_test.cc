@@ -46,6 +46,7 @@ TEST_F(ScoringTest, NothingAnswered) {
   scoring::ComputeResults();
   const exam::ExamRecord& e = exam::ExamState;
   EXPECT_EQ(headless::Row(12), std::string(26, ' ') + "Computing the results ..." + std::string(29, ' '));
+  EXPECT_TRUE(headless::WasPresented(12, 27, "Computing the results ..."));  // shown while it works
   EXPECT_EQ(e.TotalCorrect, 0);
   EXPECT_EQ(e.WrongCount, 3);
   EXPECT_EQ(e.OverallPercent, 0.0);

@@ -8,6 +8,7 @@
 
 #include "common/shared.h"
 #include "exam/state.h"
+#include "platform/console.h"
 #include "screen/colours.h"
 #include "screen/fields.h"
 #include "screen/images.h"
@@ -497,6 +498,7 @@ void RunExamSetup() {
   images::PrepareImage(formImage.cells(), kFormWidth * kFormRows, formImage.prepared());
   DefineSetupForm();
   prompts::ShowWorking();
+  console::Present();  // the work ahead waits for no key: the text is shown now
   WriteAllFields();
   Redraw();
 

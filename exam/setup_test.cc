@@ -211,6 +211,7 @@ TEST_F(SetupTest, FormAsFirstShown) {
   ASSERT_EQ(Whats(), (std::vector<std::string>{"field 1", "abort?"}));
   const Wait& w = waits[0];
   EXPECT_EQ(w.screen, kFirstScreen);
+  EXPECT_TRUE(headless::WasPresented(25, 1, " Working "));  // while the form was filled
 
   // Cleared in yellow on black, the pop-up rows too.
   EXPECT_EQ(w.Attr(1, 1), 0x0E);

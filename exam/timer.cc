@@ -53,6 +53,15 @@ void ShiftAtMidnight(int32_t now) {
   lastReading = now;
 }
 
+// Milliseconds from now to the next whole second of the clock. The clock counts in
+// hundredths, so a wait this long ends at that second or at most 10 ms after it, never
+// before it.
+int MillisecondsToNextSecond() {
+  constexpr int kMillisecondsPerSecond = 1000;
+  constexpr int kMillisecondsPerHundredth = 10;
+  return kMillisecondsPerSecond - systime::Now().hundredths * kMillisecondsPerHundredth;
+}
+
 void WriteInWarningColour(int column, std::string_view text) {
   images::SetColour(kWarningColour);
   console::GotoXY(column, kMessageRow);
@@ -97,7 +106,7 @@ void WriteTimeLeft(int32_t seconds) {
 void StartExamClock() {
   int32_t now = ReadClock();
   while (now == 0 || now == 1) {
-    console::Delay(kPollMilliseconds);
+    console::Delay(MillisecondsToNextSecond());
     now = ReadClock();
   }
   lastReading = now;
@@ -117,8 +126,7 @@ uint8_t TimedReadKey() {
     shared::HideCursor();
     WriteTimeLeft(e.TimeLeft);
     ShowWarningOrClear(e.TimeLeft);
-    if (console::KeyPressed()) break;
-    console::Delay(kPollMilliseconds);
+    if (console::WaitForKey(MillisecondsToNextSecond())) break;
   }
   shared::ShowCursor();
   console::GotoXY(column, row);

@@ -32,9 +32,6 @@ constexpr char kThirtyMinutesText[] = " 30 minutes left !!! ";
 constexpr char kTenMinutesText[] = " 10 minutes left !!! ";
 constexpr char kTimeUpText[] = " Sorry !!! Time is up !!!  Pres any key to continue ";
 
-// How long the wait for a key sleeps between two looks at the clock and the keyboard.
-constexpr int kPollMilliseconds = 25;
-
 // 3600 * hours + 60 * minutes + seconds.
 int32_t SecondsOfDay(int hours, int minutes, int seconds);
 
@@ -46,7 +43,9 @@ void WriteTimeLeft(int32_t seconds);
 // that reads 00:00:00 or 00:00:01 is read again until it shows a later second.
 void StartExamClock();
 
-// Waits for a key while counting down; sets TimeLeft at every look at the clock. Returns
+// Waits for a key while counting down: it looks at the clock, draws the time left, and
+// waits on the keyboard until the next whole second, so a key typed meanwhile is taken
+// at once and the clock is looked at once a second. Sets TimeLeft at every look. Returns
 // the key's character (0 for an extended key, whose scan code the caller reads next with
 // console::ReadKey), or kTimeUp. After the time-up message one key continues, and a key
 // already waiting behind it is dropped.

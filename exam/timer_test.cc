@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exam/state.h"
 #include "platform/console.h"
@@ -83,6 +84,8 @@ TEST_F(TimerTest, FortyQuestionsStartAtHalfAnHourWithTheWarning) {
     EXPECT_EQ(Countdown(), step.countdown);
     EXPECT_EQ(headless::Row(18), step.row18) << step.countdown;
   }
+  // A key already typed is taken without waiting.
+  EXPECT_TRUE(headless::KeyWaits().empty());
 }
 
 TEST_F(TimerTest, StartingTimes) {
@@ -140,10 +143,19 @@ TEST_F(TimerTest, MidnightPassedBetweenKeyWaits) {
 }
 
 TEST_F(TimerTest, StartInTheFirstTwoSecondsOfTheDayWaitsForTheNextSecond) {
-  for (systime::TimeOfDay at : {systime::TimeOfDay{0, 0, 0, 0}, systime::TimeOfDay{0, 0, 1, 50}}) {
-    Start(2, at);
+  const struct {
+    systime::TimeOfDay at;
+    std::vector<int> sleeps;
+  } cases[] = {
+      {{0, 0, 0, 0}, {1000, 1000}},
+      {{0, 0, 1, 50}, {500}},
+  };
+  for (const auto& c : cases) {
+    headless::ClearLog();
+    Start(2, c.at);
     EXPECT_EQ(ExamState.ExamEndTime, 2 + 90);
     EXPECT_EQ(systime::Now().second, 2);
+    EXPECT_EQ(headless::Sleeps(), c.sleeps);
   }
   headless::ClearLog();
   Start(2, {0, 0, 2, 0});
@@ -152,7 +164,7 @@ TEST_F(TimerTest, StartInTheFirstTwoSecondsOfTheDayWaitsForTheNextSecond) {
 }
 
 TEST_F(TimerTest, TimeUpWaitsForOneKeyAndDropsTheNext) {
-  Start(1, {9, 0, 0, 0});
+  Start(1, {9, 0, 0, 37});
   console::GotoXY(33, 16);
   bool stopped = false;
   headless::Stages({[&] {
@@ -172,8 +184,12 @@ TEST_F(TimerTest, TimeUpWaitsForOneKeyAndDropsTheNext) {
   EXPECT_EQ(headless::PendingKeys(), 0u);
   EXPECT_FALSE(console::KeyPressed());
   EXPECT_EQ(console::TextAttribute(), timer::kNormalColour);
-  // The countdown ran down second by second while it waited.
-  EXPECT_FALSE(headless::Sleeps().empty());
+  // The countdown ran down second by second while it waited on the keyboard, each wait
+  // ending at the next whole second of the clock: one look at the clock a second.
+  std::vector<int> waits = {630};
+  waits.insert(waits.end(), 44, 1000);
+  EXPECT_EQ(headless::KeyWaits(), waits);
+  EXPECT_TRUE(headless::Sleeps().empty());
 }
 
 }  // namespace

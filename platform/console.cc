@@ -12,6 +12,8 @@ namespace {
 constexpr uint8_t kNormalAttribute = 0x07;
 constexpr uint16_t kStartupCursorLines = 0x0607;  // DOS leaves an underline cursor
 constexpr uint8_t kRetraceBit = 0x08;
+constexpr uint8_t kCtrlL = 12;  // the redraw key
+constexpr uint8_t kCtrlQ = 17;  // the keyboard's command prefix
 
 Backend* backend = nullptr;
 int cursorRow = 1;
@@ -20,6 +22,8 @@ uint16_t cursorLines = kStartupCursorLines;
 uint8_t textAttribute = kNormalAttribute;
 // Key bytes decoded but not yet read: an extended key stands here as 0 and its scan code.
 std::deque<uint8_t> keyBytes;
+// The last key taken from the backend was Ctrl-Q: a Ctrl-L behind it is a key.
+bool afterCtrlQ = false;
 // Simulated status port: retrace starts and ends on alternate readings, so a copy that
 // waits for it never stalls.
 uint8_t statusPort = 0;
@@ -31,10 +35,19 @@ void BlankCells(int firstCell, int count, uint8_t attribute) {
   }
 }
 
-bool FetchKey(bool wait) {
+// Takes the next key from the backend into the queue. A redraw key is acted on here and
+// counts as no key: a wait for ever goes on waiting, a timed one ends early.
+bool FetchKey(int timeoutMs) {
   if (!keyBytes.empty()) return true;
   PcKey key;
-  if (backend == nullptr || !backend->NextKey(&key, wait)) return false;
+  for (;;) {
+    if (backend == nullptr || !backend->NextKey(&key, timeoutMs)) return false;
+    const bool redraw = key.code == kCtrlL && !afterCtrlQ;
+    afterCtrlQ = key.code == kCtrlQ;
+    if (!redraw) break;
+    backend->Redraw();
+    if (timeoutMs != kForever) return false;
+  }
   keyBytes.push_back(key.code);
   if (key.code == 0) keyBytes.push_back(key.scan);
   return true;
@@ -133,7 +146,7 @@ void Tone(int /*hertz*/, int milliseconds) {
 uint8_t ReadKey() {
   if (keyBytes.empty()) {
     Present();
-    while (!FetchKey(true)) {
+    while (!FetchKey(kForever)) {
     }
   }
   const uint8_t byte = keyBytes.front();
@@ -144,12 +157,19 @@ uint8_t ReadKey() {
 bool KeyPressed() {
   if (!keyBytes.empty()) return true;
   Present();
-  return FetchKey(false);
+  return FetchKey(0);
+}
+
+bool WaitForKey(int milliseconds) {
+  if (!keyBytes.empty()) return true;
+  Present();
+  return FetchKey(milliseconds < 0 ? 0 : milliseconds);
 }
 
 void UseBackend(Backend* b) {
   backend = b;
   keyBytes.clear();
+  afterCtrlQ = false;
   cursorLines = kStartupCursorLines;
   textAttribute = kNormalAttribute;
   ClrScr();

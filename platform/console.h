@@ -13,8 +13,13 @@
 //
 // A backend shows video memory and supplies the keys: the terminal (terminal.h) or
 // the headless one of the tests (headless.h). Before every blocking wait (a key read,
-// a delay, a tone) and at every key-waiting test the console hands the backend the
-// screen to show. The program does not know which backend runs.
+// a key wait with a time-out, a delay, a tone) and at every key-waiting test the
+// console hands the backend the screen to show. The program does not know which
+// backend runs.
+//
+// Ctrl-L (12) is the user's redraw key, as in other terminal programs: the console has
+// the backend draw the whole screen again and the program never sees it. After Ctrl-Q
+// (17) it is an ordinary key, since Ctrl-Q L is a command of the keyboard.
 #ifndef EXAMPREP_PLATFORM_CONSOLE_H_
 #define EXAMPREP_PLATFORM_CONSOLE_H_
 
@@ -120,8 +125,14 @@ void Tone(int hertz, int milliseconds);  // the bell, lasting that long
 uint8_t ReadKey();
 // True when a key byte is waiting; never blocks.
 bool KeyPressed();
+// True when a key byte is waiting, after waiting at most milliseconds for one; a key
+// typed meanwhile ends the wait at once.
+bool WaitForKey(int milliseconds);
 
 // --- Backends ------------------------------------------------------------------------
+
+// A time-out of Backend::NextKey: wait until a key comes.
+constexpr int kForever = -1;
 
 class Backend {
  public:
@@ -130,8 +141,11 @@ class Backend {
   virtual bool Monochrome() = 0;
   // Shows video memory and the cursor; called often, so it sends only what changed.
   virtual void Show(const uint8_t* video, int cursorRow, int cursorColumn, uint16_t cursorLines) = 0;
-  // The next key; with wait false, returns false at once when none is there.
-  virtual bool NextKey(PcKey* key, bool wait) = 0;
+  // The next key, waiting at most timeoutMs for it (kForever: as long as it takes; 0:
+  // not at all). False when none came in time.
+  virtual bool NextKey(PcKey* key, int timeoutMs) = 0;
+  // Draws the whole screen again, as it was last shown, whatever the terminal holds.
+  virtual void Redraw() = 0;
   virtual void Sleep(int milliseconds) = 0;
   virtual void Bell() = 0;
   // Gives the terminal back. With keepScreen the last screen stays visible.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless.h"
+#include "platform/systime.h"
 
 namespace {
 
@@ -78,6 +79,63 @@ TEST_F(ConsoleTest, WaitsPresentTheScreenFirstAndAreRecorded) {
   EXPECT_EQ(headless::Bells(), 1);
   EXPECT_EQ(headless::Presents(), 2);
   EXPECT_EQ(headless::ShownCursorLines(), 0x2000);
+}
+
+// Ctrl-L has the backend redraw the screen and reaches nobody as a key, unless it follows
+// Ctrl-Q, whose commands take the next key whatever it is.
+TEST_F(ConsoleTest, CtrlLRedrawsAndIsNoKeyExceptAfterCtrlQ) {
+  headless::Press(12);
+  headless::Press('a');
+  EXPECT_EQ(console::ReadKey(), 'a');
+  EXPECT_EQ(headless::Redraws(), 1);
+
+  headless::Press(17);
+  headless::Press(12);
+  headless::Press(12);
+  EXPECT_EQ(console::ReadKey(), 17);
+  EXPECT_EQ(console::ReadKey(), 12);
+  EXPECT_FALSE(console::KeyPressed());  // the second one redraws
+  EXPECT_EQ(headless::Redraws(), 2);
+
+  headless::PressExtended(12);  // scan code 12 is not Ctrl-L
+  EXPECT_EQ(console::ReadKey(), 0);
+  EXPECT_EQ(console::ReadKey(), 12);
+  EXPECT_EQ(headless::Redraws(), 2);
+}
+
+// A key wait with a time-out: with no key its time passes on the test clock, with the idle
+// hook left alone (the user typed nothing); a key there ends it at once.
+TEST_F(ConsoleTest, AKeyWaitWithATimeOut) {
+  systime::SetClock({2024, 3, 5}, {10, 0, 0, 0});
+  headless::OnIdle([] { ADD_FAILURE() << "a timed wait called the idle hook"; });
+  EXPECT_FALSE(console::WaitForKey(400));
+  EXPECT_EQ(headless::KeyWaits(), (std::vector<int>{400}));
+  EXPECT_EQ(systime::Now().hundredths, 40);
+  EXPECT_EQ(headless::Presents(), 1);
+
+  headless::Press('a');
+  EXPECT_TRUE(console::WaitForKey(400));
+  EXPECT_EQ(headless::KeyWaits().size(), 1u);
+  EXPECT_EQ(systime::Now().hundredths, 40);
+  EXPECT_EQ(console::ReadKey(), 'a');
+
+  headless::Press(12);  // a redraw ends the wait early, with no key
+  EXPECT_FALSE(console::WaitForKey(400));
+  EXPECT_EQ(headless::Redraws(), 1);
+  systime::UseSystemClock();
+}
+
+// What was presented is recorded, so a text that stood only for a moment can be checked.
+TEST_F(ConsoleTest, PresentedScreensAreRecorded) {
+  console::GotoXY(30, 12);
+  console::Write("Working");
+  console::Present();
+  console::GotoXY(30, 12);
+  console::ClrEol();
+  EXPECT_TRUE(headless::WasPresented(12, 30, "Working"));
+  EXPECT_FALSE(headless::WasPresented(12, 31, "Working"));
+  headless::ClearLog();
+  EXPECT_FALSE(headless::WasPresented(12, 30, "Working"));
 }
 
 TEST_F(ConsoleTest, AMonochromeTerminalIsMode7) {

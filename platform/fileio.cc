@@ -1,6 +1,7 @@
-// Whole-buffer writes to file descriptors.
+// Whole-buffer writes to file descriptors, and private data directories.
 #include "platform/fileio.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,21 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     return false;
   }
   return WriteFrom(fd, bytes, offset);
+}
+
+bool MakePrivateDirectories(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  const size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
+  if (slash != std::string::npos && slash > 0 && !MakePrivateDirectories(path.substr(0, slash))) {
+    return false;
+  }
+  return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
 }  // namespace fileio

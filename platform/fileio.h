@@ -1,10 +1,11 @@
 // Writing whole buffers to file descriptors: the one loop that goes on after a partial
-// write and after a call that a signal interrupted.
+// write and after a call that a signal interrupted. And making a data directory.
 #ifndef EXAMPREP_PLATFORM_FILEIO_H_
 #define EXAMPREP_PLATFORM_FILEIO_H_
 
 #include <sys/types.h>
 
+#include <string>
 #include <string_view>
 
 namespace fileio {
@@ -15,6 +16,12 @@ bool WriteAll(int fd, std::string_view bytes);
 
 // The same at offset of the file, leaving the descriptor's position where it was.
 bool WriteAllAt(int fd, std::string_view bytes, off_t offset);
+
+// Makes path and every missing directory above it for this user alone (mode 0700): a
+// student's scores and missed questions are the student's own. An existing directory
+// is left as it is. False with errno set on failure (ENOTDIR when something else
+// stands in the way).
+bool MakePrivateDirectories(const std::string& path);
 
 }  // namespace fileio
 

@@ -1,6 +1,8 @@
 // The headless backend and the screen readers of the tests.
 #include "platform/headless.h"
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <memory>
 
@@ -16,29 +18,44 @@ class HeadlessBackend : public console::Backend {
   std::deque<console::PcKey> script;
   std::function<void()> idle;
   std::vector<int> sleeps;
+  std::vector<int> keyWaits;
   int bells = 0;
   int presents = 0;
+  int redraws = 0;
+  // Each screen presented, once for as long as it stayed the same.
+  std::vector<std::array<uint8_t, console::kVideoBytes>> presented;
   uint16_t shownCursorLines = 0;
   bool closed = false;
   bool keptScreen = false;
 
   bool Monochrome() override { return monochrome; }
 
-  void Show(const uint8_t*, int, int, uint16_t cursorLines) override {
+  void Show(const uint8_t* video, int, int, uint16_t cursorLines) override {
     ++presents;
     shownCursorLines = cursorLines;
+    if (presented.empty() || std::memcmp(presented.back().data(), video, console::kVideoBytes) != 0) {
+      presented.emplace_back();
+      std::memcpy(presented.back().data(), video, console::kVideoBytes);
+    }
   }
 
-  bool NextKey(console::PcKey* key, bool wait) override {
-    if (script.empty() && wait && idle) idle();
+  bool NextKey(console::PcKey* key, int timeoutMs) override {
+    const bool forever = timeoutMs == console::kForever;
+    if (script.empty() && forever && idle) idle();
     if (script.empty()) {
-      if (wait) throw OutOfKeys();
+      if (forever) throw OutOfKeys();
+      if (timeoutMs > 0) {
+        keyWaits.push_back(timeoutMs);
+        systime::Advance(timeoutMs);
+      }
       return false;
     }
     *key = script.front();
     script.pop_front();
     return true;
   }
+
+  void Redraw() override { ++redraws; }
 
   void Sleep(int milliseconds) override {
     sleeps.push_back(milliseconds);
@@ -107,12 +124,28 @@ std::string Screen() {
 }
 
 const std::vector<int>& Sleeps() { return backend.sleeps; }
+const std::vector<int>& KeyWaits() { return backend.keyWaits; }
 int Bells() { return backend.bells; }
 int Presents() { return backend.presents; }
+int Redraws() { return backend.redraws; }
 void ClearLog() {
   backend.sleeps.clear();
+  backend.keyWaits.clear();
   backend.bells = 0;
   backend.presents = 0;
+  backend.redraws = 0;
+  backend.presented.clear();
+}
+
+bool WasPresented(int row, int column, std::string_view text) {
+  for (const auto& video : backend.presented) {
+    std::string shown;
+    for (int k = column; k <= console::kColumns && shown.size() < text.size(); ++k) {
+      cp437::AppendUtf8(shown, cp437::ToUnicode(video[console::CellOffset(row, k)]));
+    }
+    if (shown == text) return true;
+  }
+  return false;
 }
 uint16_t ShownCursorLines() { return backend.shownCursorLines; }
 bool Closed() { return backend.closed; }

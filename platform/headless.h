@@ -9,7 +9,8 @@
 // A blocking key read that finds the script empty calls the idle hook, which may add
 // keys (and look at the screen as the user would see it at that moment). When it adds
 // none, the read throws OutOfKeys, so a test that is a key short fails at once instead
-// of hanging.
+// of hanging. A key wait with a time-out that finds the script empty lets its time pass
+// on the test clock, as a user who types nothing would, and calls no hook.
 #ifndef EXAMPREP_PLATFORM_HEADLESS_H_
 #define EXAMPREP_PLATFORM_HEADLESS_H_
 
@@ -58,8 +59,14 @@ uint8_t Attr(int row, int column);
 
 // Every wait in milliseconds, in order (tones add their length too).
 const std::vector<int>& Sleeps();
+// The time-out of every key wait that ran out with no key, in order.
+const std::vector<int>& KeyWaits();
 int Bells();
 int Presents();
+int Redraws();
+// True when some presentation since the last ClearLog showed text (CP437 as UTF-8) at
+// row and column: what the user saw, however briefly, and not only what stands now.
+bool WasPresented(int row, int column, std::string_view text);
 void ClearLog();
 // The cursor lines handed over at the last presentation.
 uint16_t ShownCursorLines();

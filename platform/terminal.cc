@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +17,9 @@
 
 #include "platform/console.h"
 #include "platform/cp437.h"
+
+// Last: it defines a macro for every capability name (lines, columns ...).
+#include <term.h>
 
 namespace terminal {
 namespace {
@@ -72,7 +77,14 @@ class TerminalBackend : public console::Backend {
   bool monochrome = false;
   bool sixteenColours = false;
   bool tooSmall = false;
-  bool nodelayOn = false;
+  int readTimeout = console::kForever;  // the time-out curses reads with now
+  // Where the 80x25 screen stands in a larger terminal: the rows above it and the
+  // columns left of it.
+  int rowOffset = 0, columnOffset = 0;
+  // The terminal size the offsets were worked out for. curses takes a resize that comes
+  // during a refresh there and then, and does not always report it as KEY_RESIZE.
+  int laidOutLines = 0, laidOutColumns = 0;
+  bool Resized() const { return LINES != laidOutLines || COLS != laidOutColumns; }
   uint8_t shadow[console::kVideoBytes] = {};
   bool shadowValid = false;
   const uint8_t* lastVideo = nullptr;
@@ -85,7 +97,8 @@ class TerminalBackend : public console::Backend {
 
   bool Monochrome() override { return monochrome; }
   void Show(const uint8_t* video, int row, int column, uint16_t cursorLines) override;
-  bool NextKey(console::PcKey* key, bool wait) override;
+  bool NextKey(console::PcKey* key, int timeoutMs) override;
+  void Redraw() override;
   void Sleep(int milliseconds) override { napms(milliseconds); }
   void Bell() override {
     beep();
@@ -102,14 +115,22 @@ class TerminalBackend : public console::Backend {
   void InitColours();
   void BindExtraKeys();
   void CheckSize();
+  void Repaint();
+  void SetReadTimeout(int ms);
   void Render(int cell, cchar_t* cc);
   bool DecodeKeyCode(int code, console::PcKey* key);
   bool DecodeChar(wint_t ch, console::PcKey* key);
-  console::PcKey DecodeEscape();
+  bool DecodeEscape(console::PcKey* key);
   void LeaveScreenBehind();
 };
 
 TerminalBackend backend;
+
+// A string capability of the terminal, or nullptr when it has none.
+const char* Capability(const char* name) {
+  const char* s = tigetstr(name);
+  return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
+}
 
 // --- Signals: give the terminal back before dying ------------------------------------
 
@@ -132,8 +153,7 @@ void OnFatalSignal(int sig) {
 
 void InstallSignalHandlers() {
   for (const char* cap : {"rmcup", "cnorm", "sgr0", "rmkx", "Se"}) {
-    const char* s = tigetstr(cap);
-    if (s != nullptr && s != reinterpret_cast<const char*>(-1)) restoreSequence += s;
+    if (const char* s = Capability(cap)) restoreSequence += s;
   }
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
@@ -284,8 +304,9 @@ void TerminalBackend::Show(const uint8_t* video, int row, int column, uint16_t c
     }
     cchar_t cc;
     Render(cell, &cc);
-    // The bottom-right cell answers ERR (the cursor cannot move past it) but is painted.
-    mvadd_wch(cell / kColumns, cell % kColumns, &cc);
+    // The terminal's bottom-right cell answers ERR (the cursor cannot move past it) but
+    // is painted.
+    mvadd_wch(rowOffset + cell / kColumns, columnOffset + cell % kColumns, &cc);
   }
   std::memcpy(shadow, video, sizeof shadow);
   shadowValid = true;
@@ -296,7 +317,7 @@ void TerminalBackend::Show(const uint8_t* video, int row, int column, uint16_t c
   // A tall cursor, or one whose start lies below its end (it wraps round the cell), is a
   // block; a cursor of one or two lines at the bottom is an underline.
   const int shape = hidden ? 0 : (start > end || end - start >= 3) ? 2 : 1;
-  move(row - 1, column - 1);
+  move(rowOffset + row - 1, columnOffset + column - 1);
   refresh();
   if (shape != shownCursor) {
     curs_set(shape == 0 ? 0 : 1);
@@ -304,9 +325,12 @@ void TerminalBackend::Show(const uint8_t* video, int row, int column, uint16_t c
     shownCursor = shape;
     refresh();
   }
+  if (Resized()) CheckSize();
 }
 
 void TerminalBackend::CheckSize() {
+  laidOutLines = LINES;
+  laidOutColumns = COLS;
   const bool small = LINES < kRows || COLS < kColumns;
   if (small) {
     clear();
@@ -324,20 +348,78 @@ void TerminalBackend::CheckSize() {
     }
     refresh();
     tooSmall = true;
+    if (Resized()) CheckSize();
     return;
   }
   const bool wasSmall = tooSmall;
   tooSmall = false;
+  // A larger terminal has the screen in its middle; an odd row or column left over goes
+  // below and to the right.
+  rowOffset = (LINES - kRows) / 2;
+  columnOffset = (COLS - kColumns) / 2;
+  if (lastVideo == nullptr && !wasSmall) {
+    clear();  // nothing to show yet: the first screen clears the terminal
+    return;
+  }
+  Repaint();
+}
+
+// Clears the terminal and draws every cell and the cursor again.
+void TerminalBackend::Repaint() {
   clear();
   shadowValid = false;
   if (lastVideo != nullptr) {
     Show(lastVideo, lastRow, lastColumn, lastCursorLines);
-  } else if (wasSmall) {
+  } else {
     refresh();
   }
 }
 
+void TerminalBackend::Redraw() {
+  if (tooSmall) {
+    CheckSize();  // the notice again
+    return;
+  }
+  Repaint();
+}
+
 // --- Keys ---------------------------------------------------------------------------------
+
+// What terminals send for the keys of the PC keyboard, whatever their description
+// says: the vt220 and xterm forms (CSI n ~, CSI and SS3 letters), the Linux console's
+// F1 to F5 (CSI [ A to E), and xterm's modifier form (CSI 1 ; 5 letter) for the Ctrl
+// keys that have a command. PuTTY and rxvt send the vt220 forms while calling themselves
+// xterm; xterm sends the CSI forms of Home and End, and of the arrows, outside
+// application mode; and a terminal type chosen by hand (vt100 for a modern terminal)
+// lacks most of them.
+struct SequenceToScan {
+  const char* sequence;
+  uint8_t scan;
+};
+const SequenceToScan kCommonSequences[] = {
+    {"\033[1~", console::scan::kHome},    {"\033[2~", console::scan::kIns},
+    {"\033[3~", console::scan::kDel},     {"\033[4~", console::scan::kEnd},
+    {"\033[5~", console::scan::kPgUp},    {"\033[6~", console::scan::kPgDn},
+    {"\033[7~", console::scan::kHome},    {"\033[8~", console::scan::kEnd},
+    {"\033[11~", console::scan::kF1},     {"\033[12~", console::scan::kF2},
+    {"\033[13~", console::scan::kF3},     {"\033[14~", console::scan::kF4},
+    {"\033[15~", console::scan::kF5},     {"\033[17~", console::scan::kF6},
+    {"\033[18~", console::scan::kF7},     {"\033[19~", console::scan::kF8},
+    {"\033[20~", console::scan::kF9},     {"\033[21~", console::scan::kF10},
+    {"\033[23~", console::scan::kF11},    {"\033[24~", console::scan::kF12},
+    {"\033[A", console::scan::kUp},       {"\033[B", console::scan::kDown},
+    {"\033[C", console::scan::kRight},    {"\033[D", console::scan::kLeft},
+    {"\033[H", console::scan::kHome},     {"\033[F", console::scan::kEnd},
+    {"\033OA", console::scan::kUp},       {"\033OB", console::scan::kDown},
+    {"\033OC", console::scan::kRight},    {"\033OD", console::scan::kLeft},
+    {"\033OH", console::scan::kHome},     {"\033OF", console::scan::kEnd},
+    {"\033OP", console::scan::kF1},       {"\033OQ", console::scan::kF2},
+    {"\033OR", console::scan::kF3},       {"\033OS", console::scan::kF4},
+    {"\033[[A", console::scan::kF1},      {"\033[[B", console::scan::kF2},
+    {"\033[[C", console::scan::kF3},      {"\033[[D", console::scan::kF4},
+    {"\033[[E", console::scan::kF5},      {"\033[Z", console::scan::kShiftTab},
+    {"\033[1;5D", console::scan::kCtrlLeft}, {"\033[1;5C", console::scan::kCtrlRight},
+};
 
 void TerminalBackend::BindExtraKeys() {
   std::memset(extendedScan, 0, sizeof extendedScan);
@@ -350,35 +432,14 @@ void TerminalBackend::BindExtraKeys() {
       if (std::strcmp(name, n.name) == 0) extendedScan[code - KEY_MAX] = n.scan;
     }
   }
-  // Sequences that terminals send without their description saying so get bound here,
-  // under codes nobody else uses: the xterm ones for Ctrl-Left, Ctrl-Right and
-  // Shift-Tab, and the other common forms of Home, End and F1 to F4 (PuTTY and rxvt
-  // send the vt220 ones while calling themselves xterm; xterm sends the CSI forms of
-  // Home and End outside application mode).
-  const struct {
-    const char* sequence;
-    uint8_t scan;
-  } kSequences[] = {
-      {"\033[1;5D", console::scan::kCtrlLeft},
-      {"\033[1;5C", console::scan::kCtrlRight},
-      {"\033[Z", console::scan::kShiftTab},
-      {"\033[1~", console::scan::kHome},
-      {"\033[7~", console::scan::kHome},
-      {"\033[H", console::scan::kHome},
-      {"\033OH", console::scan::kHome},
-      {"\033[4~", console::scan::kEnd},
-      {"\033[8~", console::scan::kEnd},
-      {"\033[F", console::scan::kEnd},
-      {"\033OF", console::scan::kEnd},
-      {"\033[11~", console::scan::kF1},
-      {"\033[12~", console::scan::kF2},
-      {"\033[13~", console::scan::kF3},
-      {"\033[14~", console::scan::kF4},
-  };
-  for (const auto& s : kSequences) {
+  // A sequence the description binds already keeps its key; the others are bound under
+  // codes above KEY_MAX that nobody uses (curses hands out some of those itself).
+  for (const SequenceToScan& s : kCommonSequences) {
     int code = key_defined(s.sequence);
     if (code > 0) {
-      if (code > KEY_MAX && code < KEY_MAX + 1024) extendedScan[code - KEY_MAX] = s.scan;
+      if (code > KEY_MAX && code < KEY_MAX + 1024 && extendedScan[code - KEY_MAX] == 0) {
+        extendedScan[code - KEY_MAX] = s.scan;
+      }
       continue;
     }
     if (code < 0) continue;  // a prefix of other sequences: leave it alone
@@ -458,38 +519,91 @@ bool TerminalBackend::DecodeChar(wint_t ch, console::PcKey* key) {
   return true;
 }
 
-// After an Esc: a letter or digit already waiting behind it is Alt with that key;
-// anything else is put back and the Esc stands alone.
-console::PcKey TerminalBackend::DecodeEscape() {
-  console::PcKey esc{console::key::kEsc, 0};
-  nodelay(stdscr, TRUE);
-  wint_t next = 0;
-  const int r = wget_wch(stdscr, &next);
-  nodelay(stdscr, nodelayOn ? TRUE : FALSE);
-  if (r == ERR) return esc;
-  if (r == KEY_CODE_YES) {
-    ungetch(static_cast<int>(next));
-    return esc;
-  }
-  if (next >= 'A' && next <= 'Z') next = next - 'A' + 'a';
-  if (next >= 'a' && next <= 'z') return console::PcKey{0, kAltLetter[next - 'a']};
-  if (next >= '1' && next <= '9') return console::PcKey{0, static_cast<uint8_t>(console::scan::kAlt1 + next - '1')};
-  if (next == '0') return console::PcKey{0, 129};
-  unget_wch(static_cast<wchar_t>(next));
-  return esc;
+void TerminalBackend::SetReadTimeout(int ms) {
+  if (ms == readTimeout) return;
+  wtimeout(stdscr, ms);
+  readTimeout = ms;
 }
 
-bool TerminalBackend::NextKey(console::PcKey* key, bool wait) {
+// The rest of an escape sequence that stands for no key of ours (Shift-F1 where the
+// description lacks it, say), from its byte c on: parameter and intermediate bytes up to
+// the final one. The Linux console's function keys have a second '[' before their letter.
+// Reads without waiting: a sequence arrives whole.
+void DropSequence(int r, wint_t c, bool linuxForm) {
   for (;;) {
-    if (nodelayOn == wait) {
-      nodelayOn = !wait;
-      nodelay(stdscr, nodelayOn ? TRUE : FALSE);
+    if (r == KEY_CODE_YES) {
+      ungetch(static_cast<int>(c));
+      return;
     }
+    if (r == ERR) return;
+    if (linuxForm && c == '[') {
+      linuxForm = false;
+    } else if (c >= 0x40 && c <= 0x7E) {
+      return;  // the final byte
+    } else if (c < 0x20 || c > 0x3F) {
+      unget_wch(static_cast<wchar_t>(c));  // not part of a sequence
+      return;
+    }
+    r = wget_wch(stdscr, &c);
+  }
+}
+
+// After an Esc: a letter or digit already waiting behind it is Alt with that key; an
+// escape sequence that curses did not know is dropped whole (false), so that it neither
+// leaves a screen as Esc nor types its letters; anything else is put back and the Esc
+// stands alone.
+bool TerminalBackend::DecodeEscape(console::PcKey* key) {
+  *key = console::PcKey{console::key::kEsc, 0};
+  SetReadTimeout(0);
+  wint_t next = 0;
+  int r = wget_wch(stdscr, &next);
+  if (r == ERR) return true;
+  if (r == KEY_CODE_YES) {
+    ungetch(static_cast<int>(next));
+    return true;
+  }
+  if (next == '[' || next == 'O') {
+    wint_t c = 0;
+    r = wget_wch(stdscr, &c);
+    if (r != ERR) {
+      DropSequence(r, c, next == '[');
+      return false;
+    }
+    if (next == '[') {
+      unget_wch(L'[');
+      return true;
+    }
+  }
+  if (next >= 'A' && next <= 'Z') next = next - 'A' + 'a';
+  if (next >= 'a' && next <= 'z') {
+    *key = console::PcKey{0, kAltLetter[next - 'a']};
+  } else if (next >= '1' && next <= '9') {
+    *key = console::PcKey{0, static_cast<uint8_t>(console::scan::kAlt1 + next - '1')};
+  } else if (next == '0') {
+    *key = console::PcKey{0, 129};
+  } else {
+    unget_wch(static_cast<wchar_t>(next));
+  }
+  return true;
+}
+
+bool TerminalBackend::NextKey(console::PcKey* key, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  for (;;) {
+    int wait = timeoutMs;
+    if (timeoutMs > 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    SetReadTimeout(wait);
     wint_t ch = 0;
     const int r = wget_wch(stdscr, &ch);
     if (r == ERR) {
-      if (!wait) return false;
-      continue;  // interrupted by a signal
+      // The time is up, or a signal cut the wait short.
+      if (timeoutMs == console::kForever) continue;
+      if (timeoutMs == 0 || Clock::now() >= deadline) return false;
+      continue;
     }
     if (r == KEY_CODE_YES) {
       if (ch == KEY_RESIZE) {
@@ -501,8 +615,8 @@ bool TerminalBackend::NextKey(console::PcKey* key, bool wait) {
     }
     if (tooSmall) continue;
     if (ch == console::key::kEsc) {
-      *key = DecodeEscape();
-      return true;
+      if (DecodeEscape(key)) return true;
+      continue;
     }
     if (DecodeChar(ch, key)) return true;
   }
@@ -510,13 +624,20 @@ bool TerminalBackend::NextKey(console::PcKey* key, bool wait) {
 
 // --- Leaving ------------------------------------------------------------------------------
 
-// Writes the last screen once more into the terminal's normal screen, in colour, so that
-// it stays visible after the program has ended.
+// Writes the last screen once more into the terminal's normal screen, in colour, where it
+// stood, so that it stays visible after the program has ended. What the terminal showed
+// before is scrolled away (into its history) first; the cursor is left at the start of
+// the row below the screen, or of its last row, which the goodbye screen leaves blank: no
+// line end scrolls the screen up.
 void TerminalBackend::LeaveScreenBehind() {
   if (lastVideo == nullptr) return;
-  std::string text;
+  const char* cursorAddress = Capability("cup");
+  if (cursorAddress == nullptr) return;
+  std::string text = tiparm(cursorAddress, LINES - 1, 0);
+  text.append(static_cast<size_t>(LINES), '\n');
   int shownAttr = -1;
   for (int row = 0; row < kRows; ++row) {
+    text += tiparm(cursorAddress, rowOffset + row, columnOffset);
     for (int column = 0; column < kColumns; ++column) {
       const uint8_t code = lastVideo[(row * kColumns + column) * 2];
       const uint8_t a = lastVideo[(row * kColumns + column) * 2 + 1];
@@ -544,9 +665,11 @@ void TerminalBackend::LeaveScreenBehind() {
         text += AsciiLookAlike(code);
       }
     }
-    text += "\033[0m\r\n";
+    text += "\033[0m";
     shownAttr = -1;
   }
+  const int last = rowOffset + kRows < LINES ? rowOffset + kRows : LINES - 1;
+  text += tiparm(cursorAddress, last, 0);
   fputs(text.c_str(), out);
   fflush(out);
 }
@@ -562,18 +685,41 @@ void TerminalBackend::Close(bool keepScreen) {
   terminalFd = -1;
 }
 
-const char* Capability(const char* name) {
-  const char* s = tigetstr(name);
-  return (s == nullptr || s == reinterpret_cast<const char*>(-1)) ? nullptr : s;
+// Why a terminal of this type cannot show the screen, or "" when it can. Asks the
+// terminal description only: nothing is written to the terminal.
+std::string Unusable(const char* terminalType, int fd) {
+  constexpr char kAdvice[] = "set TERM to the type of this terminal (xterm-256color, say)";
+  const char* type = terminalType != nullptr ? terminalType : getenv("TERM");
+  if (type == nullptr || *type == '\0') return std::string("TERM is not set: ") + kAdvice;
+  int error = 0;
+  if (setupterm(type, fd, &error) != OK) {
+    return std::string("the terminal type \"") + type + "\" is not known: " + kAdvice;
+  }
+  // A screen of fixed places needs a cursor that goes anywhere on it.
+  const bool addressable = Capability("cup") != nullptr && tigetflag("hc") <= 0;
+  del_curterm(cur_term);
+  if (!addressable) {
+    return std::string("the terminal type \"") + type +
+           "\" cannot move the cursor to a place on the screen: " + kAdvice;
+  }
+  return "";
 }
 
 }  // namespace
 
 bool StartOn(const char* terminalType, FILE* out, FILE* in) {
   setlocale(LC_ALL, "");
+  const std::string reason = Unusable(terminalType, fileno(out));
+  if (!reason.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
+    return false;
+  }
   backend.utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   SCREEN* screen = newterm(terminalType, out, in);
-  if (screen == nullptr) return false;
+  if (screen == nullptr) {
+    std::fprintf(stderr, "%s: the terminal cannot be set up\n", program_invocation_short_name);
+    return false;
+  }
   set_term(screen);
   backend.screen = screen;
   backend.out = out;
@@ -581,7 +727,11 @@ bool StartOn(const char* terminalType, FILE* out, FILE* in) {
   backend.shadowValid = false;
   backend.lastVideo = nullptr;
   backend.shownCursor = -1;
-  backend.nodelayOn = false;
+  backend.readTimeout = console::kForever;
+  backend.rowOffset = 0;
+  backend.columnOffset = 0;
+  backend.laidOutLines = 0;
+  backend.laidOutColumns = 0;
   raw();
   noecho();
   nonl();
@@ -589,6 +739,9 @@ bool StartOn(const char* terminalType, FILE* out, FILE* in) {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
+  // Every refresh is drawn whole: curses does not look for typed keys while it draws
+  // (two reads of the keyboard at each refresh, even while a timed wait sits idle).
+  typeahead(-1);
   backend.setCursorStyle = Capability("Ss");
   backend.resetCursorStyle = Capability("Se");
   backend.InitColours();
@@ -605,10 +758,7 @@ bool Start() {
   }
   terminalFd = STDOUT_FILENO;
   haveSavedTermios = tcgetattr(STDIN_FILENO, &savedTermios) == 0;
-  if (!StartOn(nullptr, stdout, stdin)) {
-    fputs("examprep: this terminal type is not known (check TERM)\n", stderr);
-    return false;
-  }
+  if (!StartOn(nullptr, stdout, stdin)) return false;
   InstallSignalHandlers();
   return true;
 }

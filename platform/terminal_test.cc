@@ -1,6 +1,7 @@
 // The terminal's key decoder: what xterm and the Linux console send for every key of the
-// key table arrives as the PC pair and gives the command code. Runs the real backend on
-// a pseudo-terminal whose other end plays the terminal.
+// key table arrives as the PC pair and gives the command code, the common forms of the
+// keys arrive whatever the terminal type, unknown sequences are dropped, and Ctrl-L is no
+// key. Runs the real backend on a pseudo-terminal whose other end plays the terminal.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -51,9 +52,9 @@ std::vector<KeyCase> CommonCases() {
       {"Alt-8", "\x1b" "8", {0, scan::kAlt8}, keys::kBackspace},
   };
   // Every control character from Ctrl-A to Ctrl-Z: raw mode makes Ctrl-C, Ctrl-Q, Ctrl-S
-  // and Ctrl-Z keys like the others.
+  // and Ctrl-Z keys like the others. Ctrl-L redraws the screen instead (below).
   for (int c = 1; c <= 26; ++c) {
-    if (c == 9 || c == 13) continue;  // Tab and Enter above
+    if (c == 9 || c == 13 || c == 12) continue;  // Tab and Enter above
     const std::string name = std::string("Ctrl-") + static_cast<char>('A' + c - 1);
     cases.push_back({name, std::string(1, static_cast<char>(c)), {static_cast<uint8_t>(c), 0},
                      keys::KeyTable[c]});
@@ -118,25 +119,60 @@ std::vector<KeyCase> LinuxConsoleCases() {
   };
 }
 
-// What terminals send for Home, End and F1 to F4 besides what their description says:
-// PuTTY and rxvt send the vt220 forms while calling themselves xterm, and xterm sends
-// the CSI forms of Home and End outside application mode.
-std::vector<KeyCase> OtherFormsCases() {
+// The common forms of the keys, which arrive whatever the terminal's description says:
+// the vt220 and xterm CSI forms, the SS3 forms, the Linux console's F1 to F5 and xterm's
+// Ctrl-Left and Ctrl-Right. PuTTY and rxvt send the vt220 forms while calling themselves
+// xterm; a terminal type chosen by hand (vt100 for a modern terminal) lacks most.
+std::vector<KeyCase> CommonFormsCases() {
   return {
       {"Home ESC [1~", "\x1b[1~", {0, scan::kHome}, keys::kHome},
-      {"Home ESC [7~", "\x1b[7~", {0, scan::kHome}, keys::kHome},
-      {"Home ESC [H", "\x1b[H", {0, scan::kHome}, keys::kHome},
-      {"Home ESC O H", "\x1bOH", {0, scan::kHome}, keys::kHome},
+      {"Ins ESC [2~", "\x1b[2~", {0, scan::kIns}, keys::kInsertBlank},
+      {"Del ESC [3~", "\x1b[3~", {0, scan::kDel}, keys::kDeleteChar},
       {"End ESC [4~", "\x1b[4~", {0, scan::kEnd}, keys::kEnd},
+      {"PgUp ESC [5~", "\x1b[5~", {0, scan::kPgUp}, keys::kPageUp},
+      {"PgDn ESC [6~", "\x1b[6~", {0, scan::kPgDn}, keys::kPageDown},
+      {"Home ESC [7~", "\x1b[7~", {0, scan::kHome}, keys::kHome},
       {"End ESC [8~", "\x1b[8~", {0, scan::kEnd}, keys::kEnd},
-      {"End ESC [F", "\x1b[F", {0, scan::kEnd}, keys::kEnd},
-      {"End ESC O F", "\x1bOF", {0, scan::kEnd}, keys::kEnd},
       {"F1 ESC [11~", "\x1b[11~", {0, scan::kF1}, keys::kHelp},
       {"F2 ESC [12~", "\x1b[12~", {0, scan::kF2}, keys::kBottomLine},
       {"F3 ESC [13~", "\x1b[13~", {0, scan::kF3}, keys::kInsertToggle},
       {"F4 ESC [14~", "\x1b[14~", {0, scan::kF4}, keys::kDeleteWord},
+      {"F5 ESC [15~", "\x1b[15~", {0, scan::kF5}, keys::kClearToEnd},
+      {"F6 ESC [17~", "\x1b[17~", {0, scan::kF6}, keys::kClearField},
+      {"F7 ESC [18~", "\x1b[18~", {0, scan::kF7}, keys::kRestore},
+      {"F8 ESC [19~", "\x1b[19~", {0, scan::kF8}, keys::kPrint},
+      {"F9 ESC [20~", "\x1b[20~", {0, scan::kF9}, keys::kPreviousField},
+      {"F10 ESC [21~", "\x1b[21~", {0, scan::kF10}, keys::kAbort},
+      {"F11 ESC [23~", "\x1b[23~", {0, scan::kF11}, keys::kNone},
+      {"F12 ESC [24~", "\x1b[24~", {0, scan::kF12}, keys::kNone},
+      {"Up ESC [A", "\x1b[A", {0, scan::kUp}, keys::kUp},
+      {"Down ESC [B", "\x1b[B", {0, scan::kDown}, keys::kDown},
+      {"Right ESC [C", "\x1b[C", {0, scan::kRight}, keys::kRight},
+      {"Left ESC [D", "\x1b[D", {0, scan::kLeft}, keys::kLeft},
+      {"Home ESC [H", "\x1b[H", {0, scan::kHome}, keys::kHome},
+      {"End ESC [F", "\x1b[F", {0, scan::kEnd}, keys::kEnd},
+      {"Up ESC O A", "\x1bOA", {0, scan::kUp}, keys::kUp},
+      {"Down ESC O B", "\x1bOB", {0, scan::kDown}, keys::kDown},
+      {"Right ESC O C", "\x1bOC", {0, scan::kRight}, keys::kRight},
+      {"Left ESC O D", "\x1bOD", {0, scan::kLeft}, keys::kLeft},
+      {"Home ESC O H", "\x1bOH", {0, scan::kHome}, keys::kHome},
+      {"End ESC O F", "\x1bOF", {0, scan::kEnd}, keys::kEnd},
+      {"F1 ESC O P", "\x1bOP", {0, scan::kF1}, keys::kHelp},
+      {"F2 ESC O Q", "\x1bOQ", {0, scan::kF2}, keys::kBottomLine},
+      {"F3 ESC O R", "\x1bOR", {0, scan::kF3}, keys::kInsertToggle},
+      {"F4 ESC O S", "\x1bOS", {0, scan::kF4}, keys::kDeleteWord},
+      {"F1 ESC [[A", "\x1b[[A", {0, scan::kF1}, keys::kHelp},
+      {"F2 ESC [[B", "\x1b[[B", {0, scan::kF2}, keys::kBottomLine},
+      {"F3 ESC [[C", "\x1b[[C", {0, scan::kF3}, keys::kInsertToggle},
+      {"F4 ESC [[D", "\x1b[[D", {0, scan::kF4}, keys::kDeleteWord},
+      {"F5 ESC [[E", "\x1b[[E", {0, scan::kF5}, keys::kClearToEnd},
+      {"Ctrl-Left ESC [1;5D", "\x1b[1;5D", {0, scan::kCtrlLeft}, keys::kWordLeft},
+      {"Ctrl-Right ESC [1;5C", "\x1b[1;5C", {0, scan::kCtrlRight}, keys::kWordRight},
+      {"Shift-Tab ESC [Z", "\x1b[Z", {0, scan::kShiftTab}, keys::kPreviousField},
   };
 }
+
+const char* const kTerminalTypes[] = {"vt100", "vt220", "xterm", "linux", "screen", "xterm-256color"};
 
 // A pseudo-terminal whose master side plays the terminal: it swallows what the program
 // draws and sends keys.
@@ -210,8 +246,26 @@ TEST(TerminalKeysTest, LinuxConsole) {
   CheckKeys("linux", cases);
 }
 
-TEST(TerminalKeysTest, OtherFormsOfHomeEndAndF1ToF4) {
-  for (const char* type : {"xterm", "linux", "screen"}) CheckKeys(type, OtherFormsCases());
+TEST(TerminalKeysTest, CommonFormsUnderEveryTerminalType) {
+  for (const char* type : kTerminalTypes) CheckKeys(type, CommonFormsCases());
+}
+
+// A sequence no key is bound to (a key with a modifier the screens have no use for, a
+// key of another terminal) is dropped whole: it neither reads as Esc, which leaves most
+// screens, nor types its letters.
+TEST(TerminalKeysTest, UnknownSequencesAreDroppedWhole) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  const char* const kUnknown[] = {"\x1b[1;2P", "\x1b[99~", "\x1b[1;3A", "\x1bOd", "\x1bO5P", "\x1b[[F"};
+  for (const char* type : {"vt100", "linux"}) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(terminal::StartOn(type, pty.out(), pty.in()));
+    for (const char* sequence : kUnknown) {
+      SCOPED_TRACE(std::string(type) + " " + (sequence + 1));
+      pty.Send(std::string(sequence) + "a");
+      EXPECT_EQ(console::ReadKey(), 'a');
+    }
+    console::Close(false);
+  }
 }
 
 TEST(TerminalKeysTest, EscapeFollowedByAnythingElseStandsAlone) {
@@ -225,6 +279,43 @@ TEST(TerminalKeysTest, EscapeFollowedByAnythingElseStandsAlone) {
   EXPECT_EQ(console::ReadKey(), 27);
   EXPECT_EQ(console::ReadKey(), 0);
   EXPECT_EQ(console::ReadKey(), scan::kF1);
+  // Esc and '[' with nothing behind them are no sequence; Esc and 'O' alone is Alt-O.
+  pty.Send("\x1b[");
+  EXPECT_EQ(console::ReadKey(), 27);
+  EXPECT_EQ(console::ReadKey(), '[');
+  pty.Send("\x1bO");
+  EXPECT_EQ(console::ReadKey(), 0);
+  EXPECT_EQ(console::ReadKey(), scan::kAltO);
+  console::Close(false);
+}
+
+// Ctrl-L redraws and is no key; after Ctrl-Q it is the key of Ctrl-Q L (Restore).
+TEST(TerminalKeysTest, CtrlLRedrawsExceptAfterCtrlQ) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  PseudoTerminal pty;
+  ASSERT_TRUE(terminal::StartOn("xterm", pty.out(), pty.in()));
+  pty.Send("\x0c" "a");
+  EXPECT_EQ(console::ReadKey(), 'a');
+  pty.Send("\x11\x0c");
+  keys::ReadCommand();
+  EXPECT_EQ(keys::LastCommand, keys::kRestore);
+  EXPECT_EQ(keys::LastKey, 12);
+  console::Close(false);
+}
+
+// A key wait with a time-out takes a key that is there, and without one ends with none.
+TEST(TerminalKeysTest, AKeyWaitWithATimeOut) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  PseudoTerminal pty;
+  ASSERT_TRUE(terminal::StartOn("xterm", pty.out(), pty.in()));
+  EXPECT_FALSE(console::WaitForKey(30));
+  pty.Send("\x1b[6~");
+  EXPECT_TRUE(console::WaitForKey(10000));
+  EXPECT_EQ(console::ReadKey(), 0);
+  EXPECT_EQ(console::ReadKey(), scan::kPgDn);
+  pty.Send("\x0c");  // a redraw ends the wait with no key
+  EXPECT_FALSE(console::WaitForKey(10000));
+  EXPECT_FALSE(console::KeyPressed());
   console::Close(false);
 }
 

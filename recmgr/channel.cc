@@ -18,6 +18,12 @@ namespace {
 
 constexpr const char* kSocketName = "recmgr.sock";
 
+int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      deadline - std::chrono::steady_clock::now());
+  return int(std::max<int64_t>(left.count(), 0));
+}
+
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && value[0] != '\0' ? value : nullptr;
@@ -58,11 +64,25 @@ bool ReadExact(int fd, uint8_t* out, size_t count, std::chrono::steady_clock::ti
 
 }  // namespace
 
+int AnswerTimeoutMs() {
+  const char* text = NonEmptyEnv("RECMGR_TIMEOUT_MS");
+  if (text == nullptr) return kDefaultAnswerTimeoutMs;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  return *end == '\0' && ms > 0 && ms <= 3600000 ? int(ms) : kDefaultAnswerTimeoutMs;
+}
+
 recmgr::Status SocketPath(bool createDirectory, std::string* path) {
   std::string place;
+  const char* runtimeDir = NonEmptyEnv("XDG_RUNTIME_DIR");
   if (const char* explicitPath = NonEmptyEnv("RECMGR_SOCKET")) {
+    // A relative place would mean another socket for each current directory.
+    if (explicitPath[0] != '/') {
+      return recmgr::Status::Error(std::string("RECMGR_SOCKET must be an absolute path, not ") +
+                                   explicitPath);
+    }
     place = explicitPath;
-  } else if (const char* runtimeDir = NonEmptyEnv("XDG_RUNTIME_DIR")) {
+  } else if (runtimeDir != nullptr && runtimeDir[0] == '/') {  // a relative one is ignored
     place = std::string(runtimeDir) + "/" + kSocketName;
   } else {
     const uid_t uid = geteuid();
@@ -101,7 +121,7 @@ bool AgreeVersion(int fd, int timeoutMs, uint16_t* version) {
   const std::vector<uint8_t> frame = protocol::EncodeRequest(hello);
   std::vector<uint8_t> payload;
   protocol::Answer answer;
-  if (!WriteAll(fd, frame) || !ReadFrame(fd, timeoutMs, &payload) ||
+  if (!WriteAll(fd, frame, timeoutMs) || !ReadFrame(fd, timeoutMs, &payload) ||
       !protocol::DecodeAnswer(payload, &answer) || answer.busy) {
     return false;
   }
@@ -116,12 +136,6 @@ bool AgreeVersion(int fd, int timeoutMs, uint16_t* version) {
   }
   *version = std::min(theirs, protocol::kVersion);
   return true;
-}
-
-int MillisecondsLeft(std::chrono::steady_clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-      deadline - std::chrono::steady_clock::now());
-  return int(std::max<int64_t>(left.count(), 0));
 }
 
 }  // namespace
@@ -140,8 +154,19 @@ ConnectResult Connect(const std::string& path, int timeoutMs, int* fd, Peer* pee
     rc = connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) {
+    const int saved = errno;
     close(s);
-    return ConnectResult::kAbsent;
+    return saved == EACCES || saved == EPERM ? ConnectResult::kDenied : ConnectResult::kAbsent;
+  }
+  // Whoever listens there must be this user or root before anything is read or sent: a
+  // listener of another user could read our requests and forge the answers.
+  ucred listener{};
+  socklen_t size = sizeof listener;
+  if (getsockopt(s, SOL_SOCKET, SO_PEERCRED, &listener, &size) != 0 ||
+      (listener.uid != geteuid() && listener.uid != 0)) {
+    close(s);
+    peer->uid = listener.uid;
+    return ConnectResult::kNotTrusted;
   }
   std::vector<uint8_t> payload;
   ConnectResult result = ConnectResult::kAbsent;
@@ -171,15 +196,19 @@ ConnectResult Connect(const std::string& path, int timeoutMs, int* fd, Peer* pee
   return result;
 }
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+bool WriteAll(int fd, std::span<const uint8_t> bytes, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    // Never blocks in send: a server that stopped reading must not hold us past the time.
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
         pollfd p{fd, POLLOUT, 0};
-        poll(&p, 1, -1);
+        const int wait = timeoutMs < 0 ? -1 : MillisecondsLeft(deadline);
+        if (timeoutMs >= 0 && wait == 0) return false;
+        if (poll(&p, 1, wait) == 0 && timeoutMs >= 0) return false;
         continue;
       }
       return false;
@@ -200,11 +229,15 @@ bool ReadFrame(int fd, int timeoutMs, std::vector<uint8_t>* payload) {
   return ReadExact(fd, payload->data(), length, deadline, forever);
 }
 
-bool Exchange(int fd, const protocol::Request& request, protocol::Answer* answer) {
+bool Exchange(int fd, const protocol::Request& request, protocol::Answer* answer, bool* timedOut) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeoutMs());
   const std::vector<uint8_t> frame = protocol::EncodeRequest(request);
-  if (frame.empty() || !WriteAll(fd, frame)) return false;
   std::vector<uint8_t> payload;
-  return ReadFrame(fd, -1, &payload) && protocol::DecodeAnswer(payload, answer);
+  const bool done = !frame.empty() && WriteAll(fd, frame, MillisecondsLeft(deadline)) &&
+                    ReadFrame(fd, MillisecondsLeft(deadline), &payload) &&
+                    protocol::DecodeAnswer(payload, answer);
+  if (timedOut != nullptr) *timedOut = !done && MillisecondsLeft(deadline) == 0;
+  return done;
 }
 
 }  // namespace channel

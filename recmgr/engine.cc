@@ -38,6 +38,7 @@ struct FileDefinition {
 
 struct OpenFile {
   std::string path;
+  bool readOnly = false;           // opened for reading only: writes answer 46
   dev_t device = 0;
   ino_t inode = 0;
   sqlite3* db = nullptr;
@@ -109,12 +110,35 @@ int16_t SqliteStatus(int rc) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
       return protocol::kStatusFileInUse;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return protocol::kStatusAccessDenied;
     default:
       return protocol::kStatusIoError;
   }
 }
 
-enum class Kind { kOurs, kNotOurs, kMissing, kDenied, kError };
+// The status of a failed SQLite step on a file, with a log line for what a person should
+// know of: damage, I/O errors, a full disk.
+int16_t Failure(const std::string& path, int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_CORRUPT:
+      rmlog::Write("%s: the file is damaged", path.c_str());
+      break;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      rmlog::Write("%s: I/O error: %s", path.c_str(), sqlite3_errstr(rc));
+      break;
+    case SQLITE_FULL:
+      rmlog::Write("%s: disk full", path.c_str());
+      break;
+    default:
+      break;
+  }
+  return SqliteStatus(rc);
+}
+
+enum class Kind { kOurs, kNotOurs, kMissing, kDenied, kBadName, kError };
 
 // The open file that name refers to, under this name or another (a hard link), found
 // without opening it: closing any descriptor of a file drops every POSIX lock this
@@ -142,6 +166,7 @@ Kind Examine(const std::string& path) {
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return Kind::kMissing;
     if (errno == EACCES || errno == EPERM) return Kind::kDenied;
+    if (errno == ENAMETOOLONG) return Kind::kBadName;
     return Kind::kError;
   }
   struct stat st;
@@ -164,6 +189,17 @@ Kind Examine(const std::string& path) {
   const uint32_t applicationId =
       (uint32_t(id[0]) << 24) | (uint32_t(id[1]) << 16) | (uint32_t(id[2]) << 8) | id[3];
   return applicationId == layout::kApplicationId ? Kind::kOurs : Kind::kNotOurs;
+}
+
+// Whether a file of ours is to be opened for reading only: nobody may write it (mode
+// 0444, whoever we are), this process may not, or its directory takes no log beside it
+// (a read-only directory or filesystem).
+bool ReadOnly(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0) return true;
+  if (access(path.c_str(), W_OK) != 0) return true;
+  const std::string dir = path.substr(0, path.find_last_of('/') + 1);
+  return access(dir.c_str(), W_OK) != 0;
 }
 
 // Checks a file definition; kStatusOk when this store supports it.
@@ -244,15 +280,45 @@ int ExecText(sqlite3* db, const char* sql, std::string* value) {
   return rc;
 }
 
-// Opens the database behind an examined file of ours.
+// The file: URI of a path, for SQLite's open parameters.
+std::string FileUri(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c > 0x7E) {
+      uri += '%';
+      uri += kHex[c >> 4];
+      uri += kHex[c & 15];
+    } else {
+      uri += char(c);
+    }
+  }
+  return uri;
+}
+
+// Opens the database behind an examined file of ours, after a quick check of its pages:
+// a damaged file is refused with 2.
+//
+// A read-only file cannot have the exclusive lock that keeps the index of its log in
+// memory, nor (in a read-only directory) an index file beside it. While its log holds
+// nothing, which is how this server leaves every file it closes, it is opened as
+// immutable: read without locks, log or index. A log with writes in it (a crash) must be
+// read, so then the plain read-only open is tried, which needs its index.
 int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
   auto file = std::make_unique<OpenFile>();
   file->path = path;
-  int rc = sqlite3_open_v2(path.c_str(), &file->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+  file->readOnly = ReadOnly(path);
+  struct stat log {};
+  const bool logPending = stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  const bool immutable = file->readOnly && !logPending;
+  const std::string name = !file->readOnly ? path : FileUri(path) + (immutable ? "?immutable=1" : "?mode=ro");
+  int rc = sqlite3_open_v2(name.c_str(), &file->db,
+                           file->readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
+                                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                            nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(file->db);
-    return SqliteStatus(rc);
+    return Failure(path, rc);
   }
   sqlite3_extended_result_codes(file->db, 1);
   struct stat st;
@@ -262,16 +328,24 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
   }
   std::string mode;
   // Exclusive before WAL: no shared-memory index, and no other process can open it.
-  rc = ExecText(file->db, "PRAGMA locking_mode=EXCLUSIVE", nullptr);
-  if (rc == SQLITE_OK) rc = ExecText(file->db, "PRAGMA journal_mode=WAL", &mode);
-  if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_IOERR;
-  if (rc == SQLITE_OK) rc = ExecText(file->db, "PRAGMA synchronous=FULL", nullptr);
-  if (rc == SQLITE_OK && pageLimit > 0) {
-    const std::string limit = "PRAGMA max_page_count=" + std::to_string(pageLimit);
-    rc = ExecText(file->db, limit.c_str(), nullptr);
+  if (!file->readOnly) {
+    rc = ExecText(file->db, "PRAGMA locking_mode=EXCLUSIVE", nullptr);
+    if (rc == SQLITE_OK) rc = ExecText(file->db, "PRAGMA journal_mode=WAL", &mode);
+    if (rc == SQLITE_OK && mode != "wal") rc = SQLITE_IOERR;
+    if (rc == SQLITE_OK) rc = ExecText(file->db, "PRAGMA synchronous=FULL", nullptr);
+    if (rc == SQLITE_OK && pageLimit > 0) {
+      const std::string limit = "PRAGMA max_page_count=" + std::to_string(pageLimit);
+      rc = ExecText(file->db, limit.c_str(), nullptr);
+    }
   }
   int16_t status = protocol::kStatusOk;
-  if (rc != SQLITE_OK) status = SqliteStatus(rc);
+  if (rc != SQLITE_OK) status = Failure(path, rc);
+  if (status == protocol::kStatusOk) {
+    std::string verdict;
+    rc = ExecText(file->db, "PRAGMA quick_check", &verdict);
+    if (rc == SQLITE_OK && verdict != "ok") rc = SQLITE_CORRUPT;
+    if (rc != SQLITE_OK) status = Failure(path, rc);
+  }
 
   if (status == protocol::kStatusOk) {
     sqlite3_stmt* st = nullptr;
@@ -286,7 +360,7 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
     } else if ((rc & 0xff) == SQLITE_ERROR || rc == SQLITE_DONE) {
       status = protocol::kStatusNotRecordManagerFile;  // no definition table, or no row in it
     } else {
-      status = SqliteStatus(rc);
+      status = Failure(path, rc);
     }
     sqlite3_finalize(st);
   }
@@ -348,6 +422,8 @@ int16_t Open(ClientId client, const Request& request, Answer* answer) {
         return protocol::kStatusAccessDenied;
       case Kind::kNotOurs:
         return protocol::kStatusNotRecordManagerFile;
+      case Kind::kBadName:
+        return protocol::kStatusInvalidFileName;
       case Kind::kError:
         return protocol::kStatusIoError;
     }
@@ -432,20 +508,34 @@ int16_t Create(const Request& request) {
       char canonical[PATH_MAX];
       if (realpath(name.c_str(), canonical) == nullptr) return protocol::kStatusCreateIoError;
       target = canonical;
+      if (ReadOnly(target)) return protocol::kStatusAccessDenied;
       break;
     }
     case Kind::kNotOurs:
       return protocol::kStatusNotRecordManagerFile;
     case Kind::kDenied:
       return protocol::kStatusAccessDenied;
+    case Kind::kBadName:
+      return protocol::kStatusInvalidFileName;
     case Kind::kError:
       return protocol::kStatusCreateIoError;
   }
 
   // The new file is built beside the old one and renamed over it, so that a failure
-  // half-way leaves the old file (or nothing) in place.
+  // half-way leaves the old file (or nothing) in place. It is made here, empty (which
+  // SQLite takes as an empty database) and closed to others: SQLite would make it 0644,
+  // and gives its log and journal the mode of the file.
   const std::string fresh = target + kNewSuffix;
   unlink(fresh.c_str());
+  const int made = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (made < 0) {
+    if (errno == EACCES || errno == EPERM || errno == EROFS) return protocol::kStatusAccessDenied;
+    if (errno == ENOSPC || errno == EDQUOT) return protocol::kStatusDiskFull;
+    if (errno == ENAMETOOLONG) return protocol::kStatusInvalidFileName;
+    return protocol::kStatusCreateIoError;
+  }
+  fchmod(made, 0600);  // whatever the umask
+  close(made);
   const int rc = BuildDatabase(fresh, request.data);
   if (rc != SQLITE_OK) {
     const int saved = errno;
@@ -476,7 +566,7 @@ bool RecordFits(const OpenFile& file, const Request& request) {
   return size == file.definition.recordLength || file.definition.variableLength;
 }
 
-int16_t StepWrite(sqlite3_stmt* st, int64_t key, const std::vector<uint8_t>& record) {
+int16_t StepWrite(const OpenFile& file, sqlite3_stmt* st, int64_t key, const std::vector<uint8_t>& record) {
   sqlite3_bind_int64(st, 1, key);
   sqlite3_bind_blob(st, 2, record.data(), int(record.size()), SQLITE_STATIC);
   const int rc = sqlite3_step(st);
@@ -484,18 +574,19 @@ int16_t StepWrite(sqlite3_stmt* st, int64_t key, const std::vector<uint8_t>& rec
   sqlite3_clear_bindings(st);
   if (rc == SQLITE_DONE) return protocol::kStatusOk;
   if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) return protocol::kStatusDuplicate;
-  return SqliteStatus(rc);
+  return Failure(file.path, rc);
 }
 
 int16_t Write(Handle& handle, const Request& request, Answer* answer) {
   OpenFile& file = *handle.file;
   if (request.keyNumber != 0) return protocol::kStatusInvalidKeyNumber;
+  if (file.readOnly) return protocol::kStatusAccessDenied;
   const bool update = request.operation == protocol::kOpUpdate;
   if (update && handle.place != Place::kAt) return protocol::kStatusInvalidPositioning;
   if (!RecordFits(file, request)) return protocol::kStatusRecordBuffer;
   const int64_t key = KeyFromBytes(request.data.data() + file.definition.keyOffset, file.definition.keyLength);
   if (update && key != handle.current) return protocol::kStatusModifiable;
-  const int16_t status = StepWrite(update ? file.update : file.insert, key, request.data);
+  const int16_t status = StepWrite(file, update ? file.update : file.insert, key, request.data);
   if (status != protocol::kStatusOk) return status;
   handle.place = Place::kAt;
   handle.current = key;
@@ -545,7 +636,27 @@ int16_t Read(Handle& handle, const Request& request, Answer* answer) {
     const int64_t found = sqlite3_column_int64(st, 0);
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
     const size_t size = size_t(sqlite3_column_bytes(st, 1));
-    if (size > request.dataLength) {
+    // A damaged file can give a key on the wrong side: get-next would then walk back
+    // and never end. Such a record is an I/O error, and the position stays.
+    bool rightSide;
+    switch (request.operation) {
+      case protocol::kOpGetEqual:
+        rightSide = found == key;
+        break;
+      case protocol::kOpGetLessOrEqual:
+        rightSide = found <= key;
+        break;
+      case protocol::kOpGetNext:
+        rightSide = st == file.greaterOrEqual || found > key;
+        break;
+      default:
+        rightSide = found >= key;
+        break;
+    }
+    if (!rightSide) {
+      rmlog::Write("%s: keys out of order, the file is damaged", file.path.c_str());
+      status = protocol::kStatusIoError;
+    } else if (size > request.dataLength) {
       status = protocol::kStatusRecordBuffer;
     } else {
       answer->data.assign(bytes, bytes + size);
@@ -558,7 +669,7 @@ int16_t Read(Handle& handle, const Request& request, Answer* answer) {
     status = notFound;
     handle.place = placeNotFound;
   } else {
-    status = SqliteStatus(rc);
+    status = Failure(file.path, rc);
   }
   sqlite3_reset(st);
   return status;
@@ -597,7 +708,7 @@ int16_t ReadBatch(Handle& handle, const Request& request, Answer* answer) {
       break;
     }
     if (rc != SQLITE_ROW) {
-      if (count == 0) status = SqliteStatus(rc);
+      if (count == 0) status = Failure(file.path, rc);
       break;
     }
     const int64_t key = sqlite3_column_int64(st, 0);
@@ -648,10 +759,7 @@ int16_t Commit(Transaction& transaction) {
   for (OpenFile* file : transaction.files) {
     if (status == protocol::kStatusOk) {
       const int rc = ExecSql(file->db, "COMMIT");
-      if (rc != SQLITE_OK) {
-        status = SqliteStatus(rc);
-        rmlog::Write("%s: commit failed: %s", file->path.c_str(), sqlite3_errstr(rc));
-      }
+      if (rc != SQLITE_OK) status = Failure(file->path, rc);
     }
     if (!sqlite3_get_autocommit(file->db)) ExecSql(file->db, "ROLLBACK");
     file->transactionOwner = 0;
@@ -671,7 +779,7 @@ void Lose(ClientId client, Transaction& transaction, const char* why) {
 int16_t Join(ClientId client, Transaction& transaction, OpenFile* file) {
   if (file->transactionOwner == client) return protocol::kStatusOk;
   const int rc = ExecSql(file->db, "BEGIN");
-  if (rc != SQLITE_OK) return SqliteStatus(rc);
+  if (rc != SQLITE_OK) return Failure(file->path, rc);
   file->transactionOwner = client;
   transaction.files.push_back(file);
   return protocol::kStatusOk;

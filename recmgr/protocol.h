@@ -95,7 +95,8 @@
 //   3     count entries: u16 record length, then the record's bytes
 // and the data length is the bytes used. Status 9 when no record lies there (the
 // position then stands after the last record), 22 when the first record does not fit
-// the data length offered (the position is not moved), 8 for no current record.
+// the data length offered (the position is not moved), 8 for no current record, 2 when
+// the file gives a key out of order (it is damaged; the batch ends before that record).
 //
 // Server info (kOpServerInfo): which server answers. No position block, key or data
 // sent. Answer data (as much as fits the data length offered; the files that do not fit

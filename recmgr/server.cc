@@ -6,17 +6,20 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <list>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
-#include "recmgr/channel.h"
 #include "recmgr/engine.h"
 #include "recmgr/log.h"
 #include "recmgr/protocol.h"
@@ -27,6 +30,8 @@ namespace {
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kStopFlushMs = 1000;
 constexpr int kListenBacklog = 64;
+constexpr const char* kLockSuffix = ".lock";
+constexpr int kActivatedFd = 3;  // the first socket socket activation hands over
 
 struct Connection {
   int fd = -1;
@@ -47,6 +52,12 @@ bool stopRequested = false;
 volatile sig_atomic_t terminated = 0;
 std::string socketPath;
 std::chrono::steady_clock::time_point startTime;
+int lockFd = -1;                // the lock beside the socket, held for the server's life
+std::string lockPath;
+// Out of descriptors: the listener is left alone until a connection goes or this passes.
+bool acceptPaused = false;
+std::chrono::steady_clock::time_point acceptPausedUntil;
+constexpr auto kAcceptPause = std::chrono::seconds(1);
 
 void OnTerminate(int) { terminated = 1; }
 
@@ -182,7 +193,13 @@ void Accept(int listenFd) {
     const int fd = accept4(listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
-      return;  // EAGAIN, or out of descriptors: the client waits in the backlog
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The client waits in the backlog; polling the listener now would only spin.
+        if (!acceptPaused) rmlog::Write("out of descriptors: new clients wait until one frees");
+        acceptPaused = true;
+        acceptPausedUntil = std::chrono::steady_clock::now() + kAcceptPause;
+      }
+      return;
     }
     ucred peer{};
     socklen_t size = sizeof peer;
@@ -223,6 +240,48 @@ void FlushBeforeStop(Connection& c) {
   }
 }
 
+recmgr::Status TakeLock(const std::string& path) {
+  const std::string place = path + kLockSuffix;
+  for (;;) {
+    const int fd = open(place.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return recmgr::Status::Error("cannot open the lock " + place + ": " + std::strerror(errno));
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int saved = errno;
+      close(fd);
+      if (saved == EWOULDBLOCK) {
+        return recmgr::Status::Error("a record manager runs already at " + path + " (it holds " + place + ")");
+      }
+      return recmgr::Status::Error("cannot lock " + place + ": " + std::strerror(saved));
+    }
+    // A server that ended between our open and our lock removed the file we locked: the
+    // lock counts only on the file that is there now.
+    struct stat held {}, there {};
+    if (fstat(fd, &held) == 0 && lstat(place.c_str(), &there) == 0 && SameFile(held, there)) {
+      lockFd = fd;
+      lockPath = place;
+      return recmgr::Status::Ok();
+    }
+    close(fd);
+  }
+}
+
+// An integer socket option, or -1.
+int SocketOption(int fd, int option) {
+  int value = 0;
+  socklen_t size = sizeof value;
+  return getsockopt(fd, SOL_SOCKET, option, &value, &size) == 0 ? value : -1;
+}
+
+void ReleaseLock() {
+  if (lockFd < 0) return;
+  struct stat held {}, there {};
+  if (fstat(lockFd, &held) == 0 && lstat(lockPath.c_str(), &there) == 0 && SameFile(held, there)) {
+    unlink(lockPath.c_str());
+  }
+  close(lockFd);
+  lockFd = -1;
+}
+
 }  // namespace
 
 recmgr::Status Listen(const std::string& path, int* listenFd) {
@@ -233,18 +292,19 @@ recmgr::Status Listen(const std::string& path, int* listenFd) {
   }
   std::memcpy(address.sun_path, path.data(), path.size());
 
+  // One server per place: while another holds the lock, its socket is never taken, even
+  // when that server is too slow (or stopped) to answer.
+  const recmgr::Status locked = TakeLock(path);
+  if (!locked.ok()) return locked;
   struct stat st;
   if (lstat(path.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
+      ReleaseLock();
       return recmgr::Status::Error(path + " exists and is not a socket; not replacing it");
     }
-    int probe = -1;
-    channel::Peer peer;
-    if (channel::Connect(path, 2000, &probe, &peer) != channel::ConnectResult::kAbsent) {
-      if (probe >= 0) close(probe);
-      return recmgr::Status::Error("a record manager runs already at " + path);
-    }
+    // The lock is free: whoever made this socket has ended.
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      ReleaseLock();
       return recmgr::Status::Error("cannot remove stale socket " + path + ": " + std::strerror(errno));
     }
   }
@@ -259,6 +319,7 @@ recmgr::Status Listen(const std::string& path, int* listenFd) {
   umask(oldMask);
   if (bound != 0) {
     close(fd);
+    ReleaseLock();
     if (bindErrno == EADDRINUSE) {
       return recmgr::Status::Error("a record manager runs already at " + path);
     }
@@ -268,9 +329,42 @@ recmgr::Status Listen(const std::string& path, int* listenFd) {
     const int saved = errno;
     close(fd);
     unlink(path.c_str());
+    ReleaseLock();
     return recmgr::Status::Error("cannot listen at " + path + ": " + std::strerror(saved));
   }
   *listenFd = fd;
+  return recmgr::Status::Ok();
+}
+
+recmgr::Status Adopt(int* listenFd, std::string* path) {
+  const char* pid = std::getenv("LISTEN_PID");
+  const char* count = std::getenv("LISTEN_FDS");
+  if (pid == nullptr || count == nullptr || std::atol(pid) != long(getpid())) {
+    return recmgr::Status::Ok();  // nothing handed over to this process
+  }
+  // Not for any process this one might start.
+  unsetenv("LISTEN_PID");
+  unsetenv("LISTEN_FDS");
+  unsetenv("LISTEN_FDNAMES");
+  if (std::strcmp(count, "1") != 0) {
+    return recmgr::Status::Error(std::string("socket activation handed over ") + count +
+                                 " sockets; recmgr takes exactly one");
+  }
+  sockaddr_un address{};
+  socklen_t addressSize = sizeof address;
+  if (SocketOption(kActivatedFd, SO_TYPE) != SOCK_STREAM || SocketOption(kActivatedFd, SO_DOMAIN) != AF_UNIX ||
+      SocketOption(kActivatedFd, SO_ACCEPTCONN) != 1 ||
+      getsockname(kActivatedFd, reinterpret_cast<sockaddr*>(&address), &addressSize) != 0 ||
+      addressSize <= offsetof(sockaddr_un, sun_path) || address.sun_path[0] != '/') {
+    return recmgr::Status::Error("the socket handed over is not a listening Unix stream socket with a path");
+  }
+  const std::string place(address.sun_path, strnlen(address.sun_path, sizeof address.sun_path));
+  const recmgr::Status locked = TakeLock(place);
+  if (!locked.ok()) return locked;
+  fcntl(kActivatedFd, F_SETFL, fcntl(kActivatedFd, F_GETFL) | O_NONBLOCK);
+  fcntl(kActivatedFd, F_SETFD, FD_CLOEXEC);
+  *listenFd = kActivatedFd;
+  *path = place;
   return recmgr::Status::Ok();
 }
 
@@ -295,19 +389,29 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
   sigprocmask(SIG_BLOCK, &blocked, &waitMask);
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGINT);
+  rmlog::Write("started: pid %d, protocol version %u, at %s", int(getpid()), unsigned(protocol::kVersion),
+               path.c_str());
 
   std::vector<uint8_t> chunk(kReadChunk);
   std::vector<pollfd> fds;
   std::vector<Connection*> polled;
   while (!stopRequested && !terminated) {
-    fds.assign(1, pollfd{listenFd, POLLIN, 0});
+    if (acceptPaused && std::chrono::steady_clock::now() >= acceptPausedUntil) acceptPaused = false;
+    fds.assign(1, pollfd{acceptPaused ? -1 : listenFd, POLLIN, 0});
     polled.clear();
     for (Connection& c : connections) {
       fds.push_back(pollfd{c.fd, short(c.out.empty() ? POLLIN : POLLOUT), 0});
       polled.push_back(&c);
     }
-    // The loop wakes for the next transaction to expire, and otherwise only for work.
-    const int expiryMs = engine::MillisecondsToNextExpiry();
+    // The loop wakes for the next transaction to expire, to try the listener again, and
+    // otherwise only for work.
+    int expiryMs = engine::MillisecondsToNextExpiry();
+    if (acceptPaused) {
+      const int pauseMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  acceptPausedUntil - std::chrono::steady_clock::now())
+                                  .count()) + 1;
+      expiryMs = expiryMs < 0 ? std::max(pauseMs, 0) : std::min(expiryMs, std::max(pauseMs, 0));
+    }
     timespec expiry{expiryMs / 1000, long(expiryMs % 1000) * 1000000};
     const int ready = ppoll(fds.data(), fds.size(), expiryMs < 0 ? nullptr : &expiry, &waitMask);
     engine::ExpireTransactions();
@@ -341,6 +445,7 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
       if (it->dead) {
         Drop(*it);
         it = connections.erase(it);
+        acceptPaused = false;  // a descriptor is free again
       } else {
         ++it;
       }
@@ -357,8 +462,13 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
   connections.clear();
   engine::CloseAll();
   close(listenFd);
+  // A socket handed over by socket activation stays: it belongs to whoever made it.
   struct stat now {};
-  if (haveOurs && lstat(path.c_str(), &now) == 0 && SameFile(ours, now)) unlink(path.c_str());
+  if (options.removeSocket && haveOurs && lstat(path.c_str(), &now) == 0 && SameFile(ours, now)) {
+    unlink(path.c_str());
+  }
+  ReleaseLock();
+  rmlog::Write("stopped");
 }
 
 }  // namespace server

@@ -5,16 +5,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <poll.h>
+#include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -77,15 +82,20 @@ Received Drain(int fd, int waitMs) {
   return received;
 }
 
-// Another client is served as usual.
-void ExpectServed() {
-  const int fd = Connected();
+// A client is served as usual on this connection.
+void ExpectServedOn(int fd) {
   protocol::Request request;
   request.operation = protocol::kOpGetEqual;
   request.key = {1, 0};
   protocol::Answer answer;
   EXPECT_TRUE(channel::Exchange(fd, request, &answer));
   EXPECT_EQ(answer.status, protocol::kStatusNoOpen);
+}
+
+// Another client is served as usual.
+void ExpectServed() {
+  const int fd = Connected();
+  ExpectServedOn(fd);
   close(fd);
 }
 
@@ -233,6 +243,85 @@ TEST_F(ServerTest, ASecondServerOnALiveSocketIsRefusedAndOtherFilesAreNotReplace
   std::string kept;
   std::getline(in, kept);
   EXPECT_EQ(kept, "keep me");
+}
+
+// A server too slow to greet, here one that is stopped, still holds its place: a second
+// server neither takes its socket nor starts beside it.
+TEST_F(ServerTest, AStoppedServerIsNeverReplaced) {
+  struct stat before {};
+  ASSERT_EQ(lstat(recmgrtest::SocketPath().c_str(), &before), 0);
+  kill(recmgrtest::ServerPid(), SIGSTOP);
+  std::string output;
+  const int exitCode = RunCommand("RECMGR_SOCKET=" + recmgrtest::SocketPath() + " " + kBin + "/recmgr run", &output);
+  kill(recmgrtest::ServerPid(), SIGCONT);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(output.find("runs already"), std::string::npos) << output;
+  struct stat after {};
+  ASSERT_EQ(lstat(recmgrtest::SocketPath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  ExpectServed();
+}
+
+// CPU time the process has used, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
+int ConnectRaw() {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, recmgrtest::SocketPath().c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// With every descriptor in use the server neither spins nor drops anyone: the clients it
+// has are served, the new ones wait in the backlog until a descriptor frees.
+TEST_F(ServerTest, OutOfDescriptorsTheServerWaitsWithoutSpinning) {
+  const pid_t pid = recmgrtest::ServerPid();
+  const int served = Connected();
+  int inUse = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd")) {
+    (void)entry;
+    ++inUse;
+  }
+  const rlimit limit{rlim_t(inUse), rlim_t(inUse)};
+  ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &limit, nullptr), 0);
+  std::vector<int> waiting;
+  for (int i = 0; i < 3; ++i) waiting.push_back(ConnectRaw());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const long ticks = CpuTicks(pid);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_LT(CpuTicks(pid) - ticks, 20) << "the server spins";
+  ExpectServedOn(served);
+  EXPECT_NE(recmgrtest::ServerLog().find("out of descriptors"), std::string::npos);
+
+  // A client goes: the first one waiting is greeted.
+  close(served);
+  std::vector<uint8_t> payload;
+  EXPECT_TRUE(channel::ReadFrame(waiting[0], 5000, &payload));
+  protocol::Greeting greeting;
+  EXPECT_TRUE(protocol::DecodeGreeting(payload, &greeting));
+  for (int fd : waiting) close(fd);
+}
+
+TEST(SocketPlaceTest, ARelativeSocketPlaceIsRefused) {
+  std::string output;
+  for (const char* command : {"run", "status"}) {
+    EXPECT_EQ(RunCommand("RECMGR_SOCKET=relative.sock " + kBin + "/recmgr " + command, &output), 1) << command;
+    EXPECT_NE(output.find("RECMGR_SOCKET must be an absolute path"), std::string::npos) << output;
+  }
+  EXPECT_NE(access("relative.sock", F_OK), 0);
 }
 
 // The client of version 1 (as recstop was built before version 2), kept here as it

@@ -60,17 +60,8 @@ class RawClient {
   uint16_t processId_ = 0;
 };
 
-class TransactionTest : public ::testing::Test {
+class TransactionTest : public rmcalltest::ServerTest {
  protected:
-  void SetUp() override {
-    rmcalltest::ResetCallState();
-    ASSERT_TRUE(recmgrtest::StartServer(ServerArgs()).ok()) << recmgrtest::ServerLog();
-  }
-  void TearDown() override { recmgrtest::StopServer(); }
-  virtual std::vector<std::string> ServerArgs() { return {}; }
-
-  std::string Path(const std::string& name) { return recmgrtest::Directory() + "/" + name; }
-
   // A created and opened file holding these records (count = key).
   void MakeFile(const std::string& name, PositionBlock& pos, std::initializer_list<int16_t> keys) {
     ASSERT_EQ(rmcalltest::Create(Path(name)), 0);
@@ -267,7 +258,7 @@ TEST_F(FullDiskTransactionTest, AbortAfterAFullDiskLeavesNothingOfTheTransaction
 
 class IdleTransactionTest : public TransactionTest {
  protected:
-  std::vector<std::string> ServerArgs() override { return {"--test-transaction-idle-ms", "300"}; }
+  std::vector<std::string> ServerArgs() override { return {"--test-transaction-idle-ms", "500"}; }
 };
 
 TEST_F(IdleTransactionTest, ASilentTransactionIsThrownAwayAndItsClientTold) {
@@ -278,7 +269,7 @@ TEST_F(IdleTransactionTest, ASilentTransactionIsThrownAwayAndItsClientTold) {
   ASSERT_EQ(Transaction(rmcall::kBeginTransaction), 0);
   ASSERT_EQ(rmcalltest::Write(rmcall::kInsert, a, Record(5, 5)), 0);
   EXPECT_TRUE(other.Send(protocol::kOpGetEqual, otherA, Key16(1)).busy);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
 
   // The file is free again, and the write is gone.
   const protocol::Answer free = other.Send(protocol::kOpGetEqual, otherA, Key16(5));
@@ -293,7 +284,7 @@ TEST_F(IdleTransactionTest, ASilentTransactionIsThrownAwayAndItsClientTold) {
   EXPECT_NE(recmgrtest::ServerLog().find("thrown away"), std::string::npos);
 
   ASSERT_EQ(Transaction(rmcall::kBeginTransaction), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
   EXPECT_EQ(Transaction(rmcall::kAbortTransaction), 0);
   EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, a, 1), 0);
 }

@@ -132,12 +132,6 @@ constexpr int kComputingColumn = 33;
 
 using shared::WriteOnClearedRow;
 
-// The percentage of part in whole, computed in reals; blank when whole is 0.
-double Percentage(int32_t part, int32_t whole) {
-  if (whole == 0) return fields::kEmptyReal;
-  return static_cast<double>(part) / static_cast<double>(whole) * 100;
-}
-
 }  // namespace
 
 void ScoreReports() {
@@ -148,6 +142,7 @@ void ScoreReports() {
     } else if (ReportsChoice == "A") {
       console::GotoXY(kComputingColumn, kLoadRow);
       console::Write("Computing ...");
+      console::Present();  // the work ahead waits for no key: the text is shown now
       AllExamsReport();
     }
   } while (ReportsChoice != "E");
@@ -270,21 +265,13 @@ void SumAllExams() {
   sums = ExamSums{};
   for (int i = 0; i < records; ++i) {
     scores::ReadRecord(i);
-    const scores::ScoreRecord& r = scores::CurrentScore;
-    for (int k = 1; k <= pools::kCategories; ++k) {
-      if (r.CorrectPerCategory[k - 1] != fields::kEmptyInteger) sums.Correct[k] += r.CorrectPerCategory[k - 1];
-      if (r.QuestionsPerCategory[k - 1] != fields::kEmptyInteger) {
-        sums.Questions[k] += r.QuestionsPerCategory[k - 1];
-      }
-    }
-    sums.QuestionCount += r.QuestionCount;
-    sums.TotalCorrect += r.CorrectCount;
+    scorefile::AddToSums(sums, scores::CurrentScore);
   }
   exam::ExamRecord& e = exam::ExamState;
   for (int k = 1; k <= pools::kCategories; ++k) {
-    e.PercentByCategory[k] = Percentage(sums.Correct[k], sums.Questions[k]);
+    e.PercentByCategory[k] = scorefile::Percentage(sums.Correct[k], sums.Questions[k]);
   }
-  e.OverallPercent = Percentage(sums.TotalCorrect, sums.QuestionCount);
+  e.OverallPercent = scorefile::Percentage(sums.TotalCorrect, sums.QuestionCount);
   scores::CloseAfterReading();
 }
 

@@ -23,6 +23,7 @@
 
 #include "exam/results.h"
 #include "storage/pools.h"
+#include "storage/scorefile.h"
 
 namespace reports {
 
@@ -32,15 +33,10 @@ constexpr char kReportsMenuKeys[] = "OAE";
 // The letter ReportsMenu chose: "O", "A" or "E" (Esc counts as "E").
 extern std::string ReportsChoice;
 
-// The sums over all saved exams, by category (1 to 8; index 0 unused) and in total. A
+// The sums over all saved exams (storage/scorefile.h, which examstats shares). A
 // category that no saved exam held has Questions 0: the form shows its count and its
 // percentage empty and its correct count 0.
-struct ExamSums {
-  int32_t Questions[pools::kCategories + 1];
-  int32_t Correct[pools::kCategories + 1];
-  int32_t QuestionCount;
-  int32_t TotalCorrect;
-};
+using ExamSums = scorefile::ExamSums;
 extern ExamSums AllExamSums;
 
 // The reports loop for the main menu's "rePorts": the menu, then the report chosen,

@@ -268,6 +268,7 @@ TEST_F(ReportsTest, ScoreReportsRunsTheChosenReportUntilExit) {
                                             kIncorrectDisk, "menu │ One Exam  │"}));
   EXPECT_EQ(reports::ReportsChoice, "E");
   EXPECT_FALSE(scores::ScoreFileFailed);
+  EXPECT_TRUE(headless::WasPresented(17, 33, "Computing ..."));  // before the all-exams report
 }
 
 // --- The one-exam report -------------------------------------------------------------------

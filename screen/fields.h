@@ -26,6 +26,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/numbertext.h"
+
 namespace fields {
 
 // Picture codes: the characters accepted at an input position.
@@ -181,7 +183,7 @@ void ParseNumber(std::string_view text, double& value, bool& error);
 bool CheckBounds(double value);
 // value in fixed point with decimals digits after the point (none when 0), rounded,
 // right-aligned with blanks to width characters, longer when it does not fit.
-std::string FormatNumber(double value, int width, int decimals);
+using numbertext::FormatNumber;
 
 }  // namespace fields
 

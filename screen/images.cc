@@ -235,7 +235,7 @@ void ScrollForm(int& firstShownRow, int delta) {
 
 void ShowForm(uint8_t placement, bool framed, int parentHeight, int parentWidth, int parentTop,
               int parentLeft, int row, int column, int fieldRow, int fieldColumn, bool noWait,
-              bool saveScreen, bool clearFirst) {
+              bool saveScreen, bool clearFirst, bool anyKeyEnds) {
   uint8_t saved[console::kVideoBytes];
   if (saveScreen) VideoCopy(console::VideoMemory, saved, console::kVideoBytes);
   if (clearFirst) ClearScreen();
@@ -290,6 +290,7 @@ void ShowForm(uint8_t placement, bool framed, int parentHeight, int parentWidth,
       switch (keys::LastCommand) {
         case keys::kReadNext:
           keys::ReadCommand();
+          if (anyKeyEnds) waiting = false;
           continue;
         case keys::kAbort:
         case keys::kEscape:

@@ -148,10 +148,11 @@ void ScrollForm(int& firstShownRow, int delta);
 
 // Placement 1 puts the window near the current field when no row is given; any other
 // value centres it in the parent. When it returns after waiting, the command that ended
-// the wait (1, 16 or 30) stays in keys::LastCommand.
+// the wait (1, 16 or 30) stays in keys::LastCommand. With anyKeyEnds the wait ends at
+// the first key of any kind, whose command stays there instead.
 void ShowForm(uint8_t placement, bool framed, int parentHeight, int parentWidth, int parentTop,
               int parentLeft, int row, int column, int fieldRow, int fieldColumn, bool noWait,
-              bool saveScreen, bool clearFirst);
+              bool saveScreen, bool clearFirst, bool anyKeyEnds = false);
 
 void WriteText(int column, std::string_view text);
 void ShowText(int row, int column, std::string_view text);

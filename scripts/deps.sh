@@ -14,12 +14,13 @@ run=(
   libcups2-dev
 )
 # GoogleTest; libvterm and tic (ncurses-bin) for the end-to-end tests; faketime for
-# their dates; a private print spooler (cups-daemon, cups-client) for the printer test; clang with its sanitizer runtime for the fuzz target; groff and mandoc
-# for the manual lint; dpkg-dev and file for the package test (dpkg-shlibdeps, and
-# CPack finds the programs with file).
+# their dates; a private print spooler (cups-daemon, cups-client) for the printer test;
+# clang with its sanitizer runtime for the fuzz target; groff and mandoc for the manual
+# lint; dpkg-dev and file for the package test (dpkg-shlibdeps, and CPack finds the
+# programs with file); the JSON library for examstats' tests.
 test=(
-  libgtest-dev
-  libvterm-dev ncurses-bin faketime
+  libgtest-dev nlohmann-json3-dev
+  libvterm-dev ncurses-bin faketime systemd
   cups-daemon cups-client
   clang libclang-rt-dev
   groff-base mandoc

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/cli.h"
+#include "platform/fileio.h"
 #include "platform/console.h"
 #include "platform/terminal.h"
 #include "shell/shell.h"
@@ -31,29 +32,9 @@ constexpr const char* kHelp =
     "  --version  show the version and exit\n"
     "\n"
     "See examprep(1).\n";
-// A data directory and the directories above it that are missing are made for this
-// user alone: the score history and the missed questions are the student's own.
-constexpr mode_t kDirectoryMode = 0700;
-
-// Makes path and every missing directory above it; false with errno set on failure.
-bool MakeDirectories(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return true;
-    errno = ENOTDIR;
-    return false;
-  }
-  if (errno != ENOENT) return false;
-  const size_t slash = path.find_last_of('/', path.find_last_not_of('/'));
-  if (slash != std::string::npos && slash > 0 && !MakeDirectories(path.substr(0, slash))) {
-    return false;
-  }
-  return mkdir(path.c_str(), kDirectoryMode) == 0 || errno == EEXIST;
-}
-
 // Enters the data directory; a message and false when it cannot be made or entered.
 bool EnterDirectory(const std::string& dir) {
-  if (!MakeDirectories(dir) || chdir(dir.c_str()) != 0) {
+  if (!fileio::MakePrivateDirectories(dir) || chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "%s: %s: %s\n", kProgram, dir.c_str(), std::strerror(errno));
     return false;
   }

@@ -15,6 +15,7 @@
 
 #include "platform/fileio.h"
 #include "storage/historyfile.h"
+#include "storage/plainfile.h"
 #include "storage/pools.h"
 
 namespace history {
@@ -159,50 +160,7 @@ recmgr::Status SystemError(const std::string& path) {
   return recmgr::Status::Error(path + ": " + std::strerror(errno));
 }
 
-// Opens without blocking (a FIFO or a device in the file's place must not hang the save
-// or the tool) and refuses what is not a plain file. openError: the open's errno, or 0
-// when the open itself succeeded.
-int OpenPlain(const std::string& path, int flags, recmgr::Status* status, int* openError) {
-  const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, kCreateMode);
-  *openError = fd < 0 ? errno : 0;
-  if (fd < 0) {
-    *status = SystemError(path);
-    return -1;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0) {
-    *status = SystemError(path);
-    close(fd);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *status = recmgr::Status::Error(path + ": not a plain file");
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-recmgr::Status ReadWhole(int fd, const std::string& path, std::string* bytes) {
-  bytes->clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SystemError(path);
-    if (n == 0) return recmgr::Status::Ok();
-    bytes->append(buffer, static_cast<size_t>(n));
-  }
-}
-
 std::string PathIn(const std::string& dir) { return dir + "/" + kFileName; }
-
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
 
 }  // namespace
 
@@ -237,11 +195,11 @@ recmgr::Status Append(const std::string& dir, const Exam& exam) {
   recmgr::Status status;
   bool created = true;
   int openError = 0;
-  int fd = OpenPlain(path, O_RDWR | O_CREAT | O_EXCL, &status, &openError);
+  int fd = plainfile::Open(path, O_RDWR | O_CREAT | O_EXCL, kCreateMode, &status, &openError);
   if (fd < 0 && openError == EEXIST) {
     created = false;
     status = recmgr::Status::Ok();
-    fd = OpenPlain(path, O_RDWR, &status, &openError);
+    fd = plainfile::Open(path, O_RDWR, kCreateMode, &status, &openError);
   }
   if (fd < 0) return status;
   // The mode is the file's whatever the umask: the history is the student's alone.
@@ -249,7 +207,7 @@ recmgr::Status Append(const std::string& dir, const Exam& exam) {
 
   std::string bytes;
   Scan scan;
-  if (status.ok()) status = ReadWhole(fd, path, &bytes);
+  if (status.ok()) status = plainfile::ReadToEnd(fd, path, &bytes);
   if (status.ok()) status = Parse(path, bytes, &scan);
   if (!status.ok()) {
     close(fd);
@@ -274,7 +232,7 @@ recmgr::Status Append(const std::string& dir, const Exam& exam) {
     return status;
   }
   if (close(fd) != 0) return SystemError(path);
-  if (created) SyncDirectory(dir);
+  if (created) plainfile::SyncDirectory(dir);
   return recmgr::Status::Ok();
 }
 
@@ -282,14 +240,10 @@ recmgr::Status ReadAll(const std::string& dir, std::vector<Exam>* exams, size_t*
   exams->clear();
   if (ignoredTail != nullptr) *ignoredTail = 0;
   const std::string path = PathIn(dir);
-  recmgr::Status status;
-  int openError = 0;
-  const int fd = OpenPlain(path, O_RDONLY, &status, &openError);
-  if (fd < 0) return openError == ENOENT ? recmgr::Status::Ok() : status;
   std::string bytes;
-  status = ReadWhole(fd, path, &bytes);
-  close(fd);
-  if (!status.ok()) return status;
+  bool missing = false;
+  recmgr::Status status = plainfile::ReadWhole(path, &bytes, &missing);
+  if (!status.ok() || missing) return status;
   Scan scan;
   status = Parse(path, bytes, &scan);
   if (!status.ok()) return status;

@@ -18,16 +18,7 @@ namespace {
 using rmcall::CallRecordManager;
 using rmcall::PositionBlock;
 
-class BatchTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rmcalltest::ResetCallState();
-    ASSERT_TRUE(recmgrtest::StartServer().ok()) << recmgrtest::ServerLog();
-  }
-  void TearDown() override { recmgrtest::StopServer(); }
-
-  std::string Path(const std::string& name) { return recmgrtest::Directory() + "/" + name; }
-};
+using BatchTest = rmcalltest::ServerTest;
 
 // A record of the given length whose key (keyLength bytes at offset 0) is key.
 std::vector<uint8_t> MakeRecord(int32_t key, size_t keyLength, size_t length) {

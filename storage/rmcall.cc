@@ -25,14 +25,27 @@ bool MultiUserChecked = false;
 
 namespace {
 
-constexpr int kGreetingTimeoutMs = 5000;
 constexpr auto kBusyWait = std::chrono::milliseconds(10);
 constexpr int kMultiUserMajorVersion = 3;
 
 int connection = -1;
-pid_t connectionOwner = 0;        // a forked child must not share its parent's stream
 bool everConnected = false;
 channel::Peer peer;
+pid_t stateOwner = 0;  // the process the state below belongs to (not a forked child)
+
+// A file this process has open, kept so that a new connection can open it again.
+struct OpenedFile {
+  PositionBlock callerBlock;        // what the caller holds: the block its open returned
+  PositionBlock serverBlock;        // what the server knows the file by now
+  std::vector<uint8_t> name;        // the absolute name sent, with its zero byte
+  std::vector<uint8_t> currentKey;  // the current record's key; empty: no position kept
+};
+std::vector<OpenedFile> openedFiles;
+
+// A transaction is open on this connection, or was when the connection broke (lost):
+// then nothing of it may be written on its own until the caller ends or aborts it.
+enum class Transaction { kNone, kOpen, kLost };
+Transaction transaction = Transaction::kNone;
 
 int SystemMajorVersion() {
   utsname name{};
@@ -43,6 +56,7 @@ int SystemMajorVersion() {
 void Disconnect() {
   if (connection >= 0) close(connection);
   connection = -1;
+  if (transaction == Transaction::kOpen) transaction = Transaction::kLost;
 }
 
 // The server sends nothing unasked: a connection with something to read was closed.
@@ -51,15 +65,84 @@ bool StillOpen() {
   return poll(&p, 1, 0) == 0;
 }
 
+// A forked child starts as a process of its own: no connection, no files, no transaction.
+void TakeOwnership() {
+  if (stateOwner == getpid()) return;
+  if (stateOwner != 0) {
+    if (connection >= 0) close(connection);
+    connection = -1;
+    openedFiles.clear();
+    transaction = Transaction::kNone;
+  }
+  stateOwner = getpid();
+}
+
+bool IsRead(int16_t operation) {
+  return operation == kGetEqual || operation == kGetNext || operation == kGetGreaterOrEqual ||
+         operation == kGetLessOrEqual || operation == kGetBatch;
+}
+
+OpenedFile* FindOpened(const PositionBlock& block) {
+  for (OpenedFile& file : openedFiles) {
+    if (file.callerBlock == block) return &file;
+  }
+  return nullptr;
+}
+
+// One request and its answer, sent again after each busy answer. False when the
+// connection broke or the server let the answer time pass (*timedOut); it is closed then.
+bool Send(protocol::Request& request, protocol::Answer* answer, bool* timedOut = nullptr) {
+  for (;;) {
+    request.processId = MultiUser ? ProcessId : 0;
+    if (!channel::Exchange(connection, request, answer, timedOut)) {
+      Disconnect();
+      return false;
+    }
+    if (MultiUser && ProcessId == 0) ProcessId = answer->processId;
+    if (!(answer->busy && MultiUser)) return true;
+    std::this_thread::sleep_for(kBusyWait);
+  }
+}
+
+protocol::Request NewRequest(int16_t operation) {
+  protocol::Request request;
+  request.operation = operation;
+  request.mode = MultiUser ? protocol::kModeMultiUser : protocol::kModeSingleUser;
+  return request;
+}
+
+// Opens every file of this process again on a new connection, and puts each back on its
+// current record, so that the caller's position blocks go on working. A file that cannot
+// be opened keeps a block the server does not know (its requests answer 3).
+bool Reopen() {
+  for (OpenedFile& file : openedFiles) {
+    protocol::Request open = NewRequest(kOpen);
+    open.key = file.name;
+    protocol::Answer answer;
+    if (!Send(open, &answer)) return false;
+    file.serverBlock = answer.status == kStatusOk ? answer.positionBlock : PositionBlock{};
+    if (answer.status != kStatusOk || file.currentKey.empty()) continue;
+    protocol::Request seek = NewRequest(kGetEqual);
+    seek.positionBlock = file.serverBlock;
+    seek.dataLength = uint16_t(protocol::kMaxDataBytes);
+    seek.key = file.currentKey;
+    if (!Send(seek, &answer)) return false;
+    if (answer.status != kStatusOk) file.currentKey.clear();
+  }
+  return true;
+}
+
 // kStatusOk when connected; otherwise the status the call answers.
 int16_t Connect() {
   std::string path;
   if (!channel::SocketPath(false, &path).ok()) return kStatusInactive;
   int fd = -1;
-  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &peer)) {
+  switch (channel::Connect(path, channel::AnswerTimeoutMs(), &fd, &peer)) {
     case channel::ConnectResult::kConnected:
       break;
     case channel::ConnectResult::kRefused:
+    case channel::ConnectResult::kDenied:
+    case channel::ConnectResult::kNotTrusted:
       return protocol::kStatusAccessDenied;
     case channel::ConnectResult::kIncompatible:
       return protocol::kStatusInvalidInterface;
@@ -67,11 +150,29 @@ int16_t Connect() {
       return kStatusInactive;
   }
   connection = fd;
-  connectionOwner = getpid();
   // A process id names one connection: a new connection obtains its own.
   if (everConnected) ProcessId = 0;
   everConnected = true;
   return kStatusOk;
+}
+
+// Settled by the first call that finds the server under a system of version 3 or later;
+// below that, made again at every call.
+void CheckMultiUser() {
+  if (MultiUserChecked) return;
+  if (OsMajorVersion() < kMultiUserMajorVersion) {
+    MultiUser = false;
+  } else {
+    MultiUserChecked = true;
+    MultiUser = peer.multiUser;
+  }
+}
+
+// What the call answers in place of the server while a lost transaction is not yet
+// ended or aborted.
+int16_t AnswerLostTransaction(int16_t operation) {
+  if (operation == kEndTransaction || operation == kAbortTransaction) transaction = Transaction::kNone;
+  return operation == kAbortTransaction ? kStatusOk : kStatusTransaction;
 }
 
 // The key bytes sent: the file name made absolute for open and create, else the buffer.
@@ -97,6 +198,26 @@ std::vector<uint8_t> KeyToSend(int16_t operation, std::span<const uint8_t> keyBu
   return std::vector<uint8_t>(keyBuffer.begin(), keyBuffer.begin() + long(n));
 }
 
+// Keeps the files, positions and transaction this process has, from an answer.
+void Remember(const protocol::Request& request, const protocol::Answer& answer, OpenedFile* file) {
+  const int16_t operation = request.operation;
+  if (operation == kOpen && answer.status == kStatusOk) {
+    openedFiles.push_back({answer.positionBlock, answer.positionBlock, request.key, {}});
+  } else if (operation == kClose && answer.status == kStatusOk && file != nullptr) {
+    openedFiles.erase(openedFiles.begin() + (file - openedFiles.data()));
+  } else if (file != nullptr && (IsRead(operation) || operation == kInsert || operation == kUpdate)) {
+    if (answer.status == kStatusOk) {
+      file->currentKey = answer.key;
+    } else if (IsRead(operation)) {
+      file->currentKey.clear();
+    }
+  } else if (operation == kBeginTransaction && answer.status == kStatusOk) {
+    transaction = Transaction::kOpen;
+  } else if (operation == kEndTransaction || operation == kAbortTransaction) {
+    transaction = Transaction::kNone;
+  }
+}
+
 }  // namespace
 
 int (*OsMajorVersion)() = SystemMajorVersion;
@@ -104,54 +225,49 @@ int (*OsMajorVersion)() = SystemMajorVersion;
 int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
                           std::span<uint8_t> dataBuffer, uint16_t& dataLength,
                           std::span<uint8_t> keyBuffer, int16_t keyNumber) {
-  if (connection >= 0 && (connectionOwner != getpid() || !StillOpen())) Disconnect();
+  TakeOwnership();
+  if (connection >= 0 && !StillOpen()) Disconnect();
+  if (transaction == Transaction::kLost) return AnswerLostTransaction(operation);
   bool connectedNow = false;
   if (connection < 0) {
     const int16_t status = Connect();
     if (status != kStatusOk) return status;
     connectedNow = true;
   }
+  CheckMultiUser();
+  if (connectedNow && !Reopen()) return kStatusInactive;
 
-  if (!MultiUserChecked) {
-    if (OsMajorVersion() < kMultiUserMajorVersion) {
-      MultiUser = false;
-    } else {
-      MultiUserChecked = true;
-      MultiUser = peer.multiUser;
-    }
-  }
-
-  protocol::Request request;
-  request.operation = operation;
+  protocol::Request request = NewRequest(operation);
   request.dataLength = uint16_t(std::min<size_t>(dataLength, dataBuffer.size()));
-  request.positionBlock = positionBlock;
   request.keyNumber = uint8_t(keyNumber & 0xff);
-  request.mode = MultiUser ? protocol::kModeMultiUser : protocol::kModeSingleUser;
   if (protocol::OperationSendsData(operation)) {
     request.data.assign(dataBuffer.begin(), dataBuffer.begin() + request.dataLength);
   }
   request.key = KeyToSend(operation, keyBuffer);
 
   protocol::Answer answer;
+  OpenedFile* file = nullptr;
   for (;;) {
-    request.processId = MultiUser ? ProcessId : 0;
-    if (!channel::Exchange(connection, request, &answer)) {
-      Disconnect();
-      if (connectedNow) return kStatusInactive;
-      const int16_t status = Connect();
-      if (status != kStatusOk) return status;
-      connectedNow = true;
-      continue;
-    }
-    if (answer.busy && MultiUser) {
-      std::this_thread::sleep_for(kBusyWait);
-      continue;
-    }
-    break;
+    // The file's block on this connection, which a reconnect may have changed.
+    file = FindOpened(positionBlock);
+    request.positionBlock = file != nullptr ? file->serverBlock : positionBlock;
+    bool timedOut = false;
+    if (Send(request, &answer, &timedOut)) break;
+    // A server that let the time pass is not asked again at once (the next call will).
+    if (connectedNow || timedOut) return kStatusInactive;
+    const int16_t status = Connect();
+    if (status != kStatusOk) return status;
+    connectedNow = true;
+    if (!Reopen()) return kStatusInactive;
+    // Whatever the transaction wrote is gone with the old connection: nothing of it
+    // may be written on its own.
+    if (transaction == Transaction::kLost) return AnswerLostTransaction(operation);
   }
-  if (MultiUser && ProcessId == 0) ProcessId = answer.processId;
-
-  positionBlock = answer.positionBlock;
+  // The caller keeps the block its open returned, whatever the server knows it by now.
+  if (file == nullptr || (operation == kOpen && answer.status == kStatusOk)) {
+    positionBlock = answer.positionBlock;
+  }
+  Remember(request, answer, file);
   std::copy_n(answer.data.begin(), std::min(answer.data.size(), dataBuffer.size()),
               dataBuffer.begin());
   std::copy_n(answer.key.begin(), std::min(answer.key.size(), keyBuffer.size()),

@@ -7,11 +7,21 @@
 // stands apart (rmcall_popup.cc, in the storage library) so that the call itself and
 // StatusText link no screen runtime (library examprep_rmcall).
 //
-// One connection per process, opened by the first call and kept. A connection that
-// breaks is opened again once, at the next call; positions of files opened over the old
-// one are gone then and answer 3. The first call also settles whether the record manager
-// runs multi-user; multi-user requests carry the ProcessId the first of them obtained,
-// and a busy answer is sent again after a short wait, as often as it takes.
+// One connection per process, opened by the first call and kept. The listener must be
+// this user or root (else 46, and nothing is sent); a socket this user may not reach
+// answers 46 too. An answer that does not come within channel::AnswerTimeoutMs() (a
+// stopped or wedged server) answers 20, and the connection is given up.
+//
+// A connection that breaks (the server restarted) is opened again once, at the next
+// call, and every file the process had open is opened again on it and put back on its
+// current record: the caller's position blocks go on naming their files. A transaction
+// that was open on the old connection is lost with it; until the caller ends it (36)
+// or aborts it (0), every call answers 36 and nothing is sent. A forked child starts
+// afresh: no connection, no files, no transaction of its parent's.
+//
+// The first call also settles whether the record manager runs multi-user; multi-user
+// requests carry the ProcessId the first of them obtained, and a busy answer is sent
+// again after a short wait, as often as it takes.
 #ifndef EXAMPREP_STORAGE_RMCALL_H_
 #define EXAMPREP_STORAGE_RMCALL_H_
 

@@ -67,7 +67,8 @@ void ShowStatusError(int status) {
   fields::EditStringField(text);
   images::ResetOutputTarget();
 
-  images::ShowForm(0, false, 0, 0, 0, 0, kPopupRow, kPopupColumn, 0, 0, false, true, false);
+  // "PRESS ANY KEY": any key closes it, not only Enter, Esc and F10.
+  images::ShowForm(0, false, 0, 0, 0, 0, kPopupRow, kPopupColumn, 0, 0, false, true, false, true);
 }
 
 }  // namespace rmcall

@@ -79,11 +79,8 @@ TEST_F(StatusPopupTest, NoRecordManagerAnOpenAnswers20AndThePopupSaysSo) {
     EXPECT_EQ(headless::Attr(9, 25), 0x1E);
     EXPECT_EQ(headless::Attr(15, 56), 0x1E);
     EXPECT_EQ(headless::ShownCursorLines(), 0x2000);
-    headless::Press('x');  // not a key that closes it
-    headless::OnIdle([] {
-      headless::Press(13);
-      headless::OnIdle(nullptr);
-    });
+    headless::Press(13);
+    headless::OnIdle(nullptr);
   });
   rmcall::ShowStatusError(status);
   EXPECT_EQ(seen, kPopup);
@@ -116,6 +113,43 @@ TEST_F(StatusPopupTest, TextsAndNumbersOfOtherStatuses) {
     rmcall::ShowStatusError(c.status);
     EXPECT_EQ(keys::LastCommand, keys::kAbort);
     EXPECT_EQ(std::memcmp(before, console::VideoMemory, sizeof before), 0) << c.status;
+  }
+}
+
+// "PRESS ANY KEY TO CONTINUE": a letter, the Space bar, an extended key or a Ctrl-Q pair
+// closes it as Enter, Esc and F10 do, taken whole, and the screen comes back.
+TEST_F(StatusPopupTest, AnyKeyClosesIt) {
+  const struct {
+    const char* name;
+    std::vector<console::PcKey> keys;
+    uint8_t command;
+  } kCases[] = {
+      {"x", {{'x', 0}}, keys::kCharacter},
+      {"Space", {{' ', 0}}, keys::kCharacter},
+      {"F1", {{0, console::scan::kF1}}, keys::kHelp},
+      {"PgDn", {{0, console::scan::kPgDn}}, keys::kPageDown},
+      {"Ctrl-Q z", {{17, 0}, {'z', 0}}, keys::kNone},
+      {"Enter", {{13, 0}}, keys::kEnter},
+      {"Esc", {{27, 0}}, keys::kEscape},
+  };
+  for (const auto& c : kCases) {
+    bool shown = false;
+    headless::OnIdle([&] {
+      shown = true;
+      for (const console::PcKey& k : c.keys) {
+        if (k.code == 0) {
+          headless::PressExtended(k.scan);
+        } else {
+          headless::Press(k.code);
+        }
+      }
+      headless::OnIdle(nullptr);
+    });
+    rmcall::ShowStatusError(20);
+    EXPECT_TRUE(shown) << c.name;
+    EXPECT_EQ(keys::LastCommand, c.command) << c.name;
+    EXPECT_FALSE(console::KeyPressed()) << c.name;
+    EXPECT_EQ(std::memcmp(before, console::VideoMemory, sizeof before), 0) << c.name;
   }
 }
 

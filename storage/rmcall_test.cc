@@ -3,14 +3,19 @@
 // multi-user and busy handling, reconnecting) and the status texts.
 #include "storage/rmcall.h"
 
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sqlite3.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -18,6 +23,7 @@
 #include "recmgr/channel.h"
 #include "recmgr/protocol.h"
 #include "recmgr/testing.h"
+#include "storage/rmcall_testing.h"
 
 namespace {
 
@@ -500,19 +506,33 @@ TEST_F(RecordManagerTest, OtherOperationsAndKeyNumbersAreRefused) {
   EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0x100), 0);  // low byte only
 }
 
-TEST_F(RecordManagerTest, ABrokenConnectionIsOpenedAgainAndOldPositionsAnswer3) {
+// The server restarted between two calls: the call opens the process's files again and
+// puts each back on its record, so that the caller's blocks go on, get-next included.
+TEST_F(RecordManagerTest, AfterARestartTheFilesAreOpenAgainWhereTheyStood) {
   PositionBlock pos{};
-  MakeFile(pos, {1});
-  const uint16_t firstId = rmcall::ProcessId;
-  EXPECT_NE(firstId, 0);
-  recmgrtest::KillServer();
-  ASSERT_TRUE(recmgrtest::RestartServer().ok());
-  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 1), 3);
-  PositionBlock again{};
-  ASSERT_EQ(Open(Path("Missed.000"), again), 0);
-  EXPECT_EQ(Read(rmcall::kGetEqual, again, 1), 0);
+  MakeFile(pos, {1, 2, 3});
+  PositionBlock second{};
+  ASSERT_EQ(Open(Path("Missed.000"), second), 0);
+  const PositionBlock held = pos;
+  int16_t found = 0;
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 2, &found), 0);
+  for (int restart = 0; restart < 2; ++restart) {
+    recmgrtest::KillServer();
+    ASSERT_TRUE(recmgrtest::RestartServer().ok());
+  }
+  EXPECT_EQ(Read(rmcall::kGetNext, pos, 0, &found), 0);
+  EXPECT_EQ(found, 3);
+  EXPECT_EQ(pos, held);  // the caller's block stays the one its open gave
+  EXPECT_EQ(Read(rmcall::kGetNext, second, 0), 8);  // it had no record to stand on
+  EXPECT_EQ(Read(rmcall::kGetEqual, second, 1), 0);
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 3), 0);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(3, 33)), 0);
+  EXPECT_EQ(Close(pos), 0);
+  EXPECT_EQ(Close(second), 0);
 
+  // With no server at all the call answers 20 and touches nothing.
   recmgrtest::KillServer();
+  PositionBlock again{};
   std::vector<uint8_t> data(4, 0x77);
   std::vector<uint8_t> key = KeyBytes(1);
   uint16_t length = 3;
@@ -520,6 +540,46 @@ TEST_F(RecordManagerTest, ABrokenConnectionIsOpenedAgainAndOldPositionsAnswer3) 
   EXPECT_EQ(length, 3);
   EXPECT_EQ(data, std::vector<uint8_t>(4, 0x77));
   ASSERT_TRUE(recmgrtest::RestartServer().ok());
+}
+
+TEST_F(RecordManagerTest, ATransactionCutByARestartWritesNothingOnItsOwn) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kBeginTransaction), 0);
+  ASSERT_EQ(Write(rmcall::kInsert, pos, Record(2, 2)), 0);
+  recmgrtest::KillServer();
+  ASSERT_TRUE(recmgrtest::RestartServer().ok());
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(3, 3)), rmcall::kStatusTransaction);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 1), rmcall::kStatusTransaction);
+  EXPECT_EQ(rmcalltest::Transaction(rmcall::kEndTransaction), rmcall::kStatusTransaction);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 2), 4);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 3), 4);
+  // Abort ends a lost transaction as well, and the file goes on.
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kBeginTransaction), 0);
+  recmgrtest::KillServer();
+  ASSERT_TRUE(recmgrtest::RestartServer().ok());
+  EXPECT_EQ(rmcalltest::Transaction(rmcall::kAbortTransaction), 0);
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(4, 4)), 0);
+}
+
+// A server that stops answering (stopped, wedged): past the answer time the call answers
+// 20 with the caller's buffers untouched, and goes on once the server is back.
+TEST_F(RecordManagerTest, AServerThatStopsAnsweringAnswers20InTime) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  setenv("RECMGR_TIMEOUT_MS", "300", 1);
+  kill(recmgrtest::ServerPid(), SIGSTOP);
+  std::vector<uint8_t> data(4, 0x77);
+  std::vector<uint8_t> key = KeyBytes(1);
+  uint16_t length = 4;
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), rmcall::kStatusInactive);
+  EXPECT_EQ(data, std::vector<uint8_t>(4, 0x77));
+  // A new connection waits for its greeting no longer either.
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), rmcall::kStatusInactive);
+  kill(recmgrtest::ServerPid(), SIGCONT);
+  unsetenv("RECMGR_TIMEOUT_MS");
+  EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 0);
+  EXPECT_EQ(data, Record(1, 1));
 }
 
 TEST_F(RecordManagerTest, ADiskThatFillsUpAnswers18AndKeepsEarlierWrites) {
@@ -562,6 +622,93 @@ TEST(RecordManagerAbsentTest, OpenAnswers20AndTouchesNoBuffer) {
   expected.fill(0x5A);
   EXPECT_EQ(pos, expected);
   EXPECT_FALSE(rmcall::MultiUserChecked);
+}
+
+constexpr uid_t kOtherUid = 65534;
+
+// Runs fn in a child process with another uid; its exit code (-1 when it did not exit).
+int AsOtherUser(const std::function<int()>& fn) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kOtherUid, kOtherUid, kOtherUid) != 0 ||
+        setresuid(kOtherUid, kOtherUid, kOtherUid) != 0) {
+      _exit(99);
+    }
+    _exit(fn());
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A listener of another user where the socket should be: it greets like a server and
+// would answer anything. The call must answer 46 and send it nothing.
+TEST(RecordManagerTrustTest, AListenerOfAnotherUserIsSentNothingAndTheCallAnswers46) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another uid";
+  ResetCallState();
+  char dir[] = "/tmp/recmgr-trust-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  ASSERT_EQ(chmod(dir, 0777), 0);
+  const std::string path = std::string(dir) + "/recmgr.sock";
+  int received[2];
+  ASSERT_EQ(pipe(received), 0);
+  const pid_t impostor = fork();
+  if (impostor == 0) {
+    AsOtherUser([&] {
+      const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strcpy(address.sun_path, path.c_str());
+      if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 1;
+      chmod(path.c_str(), 0777);
+      listen(listener, 4);
+      (void)!write(received[1], "L", 1);
+      const int fd = accept(listener, nullptr, nullptr);
+      channel::WriteAll(fd, protocol::EncodeGreeting(protocol::Greeting{}));
+      uint8_t bytes[4096];
+      ssize_t total = 0;
+      for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0) break;
+        const ssize_t n = read(fd, bytes, sizeof bytes);
+        if (n <= 0) break;
+        total += n;
+      }
+      const char verdict = total == 0 ? 'N' : 'Y';
+      (void)!write(received[1], &verdict, 1);
+      return 0;
+    });
+    _exit(0);
+  }
+  char listening = 0;
+  ASSERT_EQ(read(received[0], &listening, 1), 1);
+  ASSERT_EQ(listening, 'L');
+  setenv("RECMGR_SOCKET", path.c_str(), 1);
+  PositionBlock pos{};
+  std::vector<uint8_t> data(4);
+  std::vector<uint8_t> key = NameKey("/tmp/Question.000");
+  uint16_t length = 4;
+  EXPECT_EQ(CallRecordManager(rmcall::kOpen, pos, data, length, key, 0), 46);
+  char verdict = 0;
+  ASSERT_EQ(read(received[0], &verdict, 1), 1);
+  EXPECT_EQ(verdict, 'N') << "the impostor received the request";
+  waitpid(impostor, nullptr, 0);
+  close(received[0]);
+  close(received[1]);
+  unlink(path.c_str());
+  rmdir(dir);
+}
+
+// The server is there, but this user may not reach its socket: 46, not 20.
+TEST_F(RecordManagerTest, ASocketThisUserMayNotReachAnswers46) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another uid";
+  ASSERT_EQ(chmod(recmgrtest::Directory().c_str(), 0755), 0);  // the socket itself is 0600
+  EXPECT_EQ(AsOtherUser([&] {
+              ResetCallState();
+              PositionBlock pos{};
+              return Open(Path("Missed.000"), pos);
+            }),
+            46);
 }
 
 class BusyRecordManagerTest : public RecordManagerTest {

@@ -12,6 +12,15 @@ int (*const systemVersion)() = rmcall::OsMajorVersion;
 
 }  // namespace
 
+void ServerTest::SetUp() {
+  ResetCallState();
+  ASSERT_TRUE(recmgrtest::StartServer(ServerArgs()).ok()) << recmgrtest::ServerLog();
+}
+
+void ServerTest::TearDown() { recmgrtest::StopServer(); }
+
+std::string ServerTest::Path(const std::string& name) { return recmgrtest::Directory() + "/" + name; }
+
 void ResetCallState() {
   rmcall::ProcessId = 0;
   rmcall::MultiUser = false;

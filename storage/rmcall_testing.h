@@ -6,6 +6,7 @@
 #define EXAMPREP_STORAGE_RMCALL_TESTING_H_
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,16 @@
 #include "storage/rmcall.h"
 
 namespace rmcalltest {
+
+// A fixture: each test starts with the call as a fresh process has it and a server of
+// its own (started with ServerArgs), whose directory holds the test's files.
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  virtual std::vector<std::string> ServerArgs() { return {}; }
+  static std::string Path(const std::string& name);  // in the server's directory
+};
 
 // The call's module state as a fresh process has it.
 void ResetCallState();

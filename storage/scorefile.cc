@@ -1,7 +1,10 @@
-// The score history's 6-byte real.
+// The score history's 6-byte real, reading the whole file, and the all-exams sums.
 #include "storage/scorefile.h"
 
 #include <cmath>
+#include <cstring>
+
+#include "storage/plainfile.h"
 
 namespace scorefile {
 
@@ -69,6 +72,37 @@ double FromReal6(const Real6& bytes) {
       std::ldexp(1.0 + std::ldexp(static_cast<double>(fraction), -kFractionBits),
                  bytes[0] - kExponentBias);
   return (bytes[5] & kSignBit) ? -magnitude : magnitude;
+}
+
+// --- Reading, for the tools ----------------------------------------------------------------
+
+recmgr::Status ReadAll(const std::string& dir, std::vector<ScoreRecord>* records) {
+  records->clear();
+  std::string bytes;
+  bool missing = false;
+  const recmgr::Status status = plainfile::ReadWhole(dir + "/" + kFileName, &bytes, &missing);
+  if (!status.ok()) return status;
+  records->resize(bytes.size() / sizeof(ScoreRecord));
+  if (!records->empty()) std::memcpy(records->data(), bytes.data(), records->size() * sizeof(ScoreRecord));
+  return recmgr::Status::Ok();
+}
+
+// --- The all-exams sums ------------------------------------------------------------------
+
+void AddToSums(ExamSums& sums, const ScoreRecord& record) {
+  for (int k = 1; k <= pools::kCategories; ++k) {
+    if (record.CorrectPerCategory[k - 1] != kBlankCount) sums.Correct[k] += record.CorrectPerCategory[k - 1];
+    if (record.QuestionsPerCategory[k - 1] != kBlankCount) {
+      sums.Questions[k] += record.QuestionsPerCategory[k - 1];
+    }
+  }
+  sums.QuestionCount += record.QuestionCount;
+  sums.TotalCorrect += record.CorrectCount;
+}
+
+double Percentage(int32_t part, int32_t whole) {
+  if (whole == 0) return kBlankReal;
+  return static_cast<double>(part) / static_cast<double>(whole) * 100;
 }
 
 }  // namespace scorefile

@@ -1,13 +1,18 @@
 // The layout of the score history "Scores.Dat": a plain file of 97-byte ScoreRecords, one
 // per saved exam in the order saved (exam k is record k, counting from 1), and the 6-byte
-// real its percentages are stored in. Nothing here shows anything, so that the tools that
-// read the history link no screen runtime; storage/scores.h is the program's side.
+// real its percentages are stored in; reading the whole file, and the sums of the
+// all-exams report. Nothing here shows anything, so that the tools that read the history
+// link no screen runtime; storage/scores.h is the program's side.
 #ifndef EXAMPREP_STORAGE_SCOREFILE_H_
 #define EXAMPREP_STORAGE_SCOREFILE_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recmgr/status.h"
 
 #include "storage/countedtext.h"
 #include "storage/pools.h"
@@ -46,6 +51,33 @@ static_assert(offsetof(ScoreRecord, PercentPerCategory) == 39);
 static_assert(offsetof(ScoreRecord, QuestionCount) == 87);
 static_assert(offsetof(ScoreRecord, CorrectCount) == 89);
 static_assert(offsetof(ScoreRecord, Percent) == 91);
+
+// --- Reading, for the tools ----------------------------------------------------------------
+
+// Every whole record of dir/Scores.Dat in file order: exam k is (*records)[k - 1]. A tail
+// shorter than a record is no record, as for the program, which neither counts nor reads
+// it. A missing file is Ok with no records. The file is opened read-only without
+// blocking; what is not a plain file is refused.
+recmgr::Status ReadAll(const std::string& dir, std::vector<ScoreRecord>* records);
+
+// --- The all-exams sums ------------------------------------------------------------------
+
+// The sums over saved exams, by category (1 to 8; index 0 unused) and in total, 32-bit so
+// that no number of exams makes a sum wrap or read as the blank 32767. A category that no
+// exam held has Questions 0.
+struct ExamSums {
+  int32_t Questions[pools::kCategories + 1] = {};
+  int32_t Correct[pools::kCategories + 1] = {};
+  int32_t QuestionCount = 0;
+  int32_t TotalCorrect = 0;
+};
+
+// Adds one exam: per category its counts unless blank, and its two totals.
+void AddToSums(ExamSums& sums, const ScoreRecord& record);
+
+// The percentage of part in whole, computed in reals as (part / whole) * 100; the real
+// blank when whole is 0. The all-exams report's percentages, from the sums.
+double Percentage(int32_t part, int32_t whole);
 
 }  // namespace scorefile
 

@@ -22,6 +22,7 @@
 #include "platform/fileio.h"
 #include "platform/runerror.h"
 #include "screen/fields.h"
+#include "storage/plainfile.h"
 
 namespace scores {
 
@@ -69,20 +70,14 @@ constexpr std::string_view kClosePlace = "CloseAfterReading";
 int readingFile = -1;
 
 // Opens the file as DOS would: a directory or any other thing that is not a plain
-// file is refused (access denied) rather than opened. The open does not block, so a
-// FIFO or a device in the file's place is refused at once instead of waiting for a
-// peer; on a plain file the flag changes nothing and is taken off again. -1 with errno
-// set on failure.
+// file is refused (access denied) rather than opened, and a FIFO or a device in the
+// file's place is refused at once instead of waiting for a peer. -1 with errno set on
+// failure.
 int OpenPlainFile(int flags) {
-  const int fd = open(kFileName, flags | O_CLOEXEC | O_NONBLOCK, kCreateMode);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    errno = EACCES;
-    return -1;
-  }
+  recmgr::Status status;
+  int openError = 0;
+  const int fd = plainfile::Open(kFileName, flags, kCreateMode, &status, &openError);
+  if (fd < 0) errno = openError != 0 ? openError : EACCES;
   return fd;
 }
 
@@ -150,6 +145,7 @@ bool ReadRecordAt(int fd, ScoreRecord& record, off_t offset) {
 
 void SaveExamResults(const std::function<void()>& whileLocked) {
   shared::WriteOnClearedRow(kSaveRow, kUpdatingColumn, kUpdatingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   int fd = OpenPlainFile(O_RDWR);
   const bool missing = fd < 0 && errno == ENOENT;
   if (fd < 0 && !missing) {
@@ -157,6 +153,7 @@ void SaveExamResults(const std::function<void()>& whileLocked) {
     return;
   }
   shared::WriteOnClearedRow(kSaveRow, kSavingColumn, kSavingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   if (missing) {
     // Without O_TRUNC: a file that appeared in the meantime keeps its records.
     fd = OpenPlainFile(O_RDWR | O_CREAT);
@@ -187,6 +184,7 @@ void SaveExamResults(const std::function<void()>& whileLocked) {
 bool OpenForReading(int& recordCount) {
   recordCount = 0;
   shared::WriteOnClearedRow(kLoadRow, kLoadingColumn, kLoadingText);
+  console::Present();  // the work ahead waits for no key: the text is shown now
   const int fd = OpenPlainFile(O_RDONLY);
   if (fd < 0) {
     const bool missing = errno == ENOENT;

@@ -247,6 +247,9 @@ TEST_F(ScoreFileTest, FirstSaveCreatesTheFileAsExamOne) {
   EXPECT_EQ(scores::SavedExamNumber, 1);
   EXPECT_EQ(FileBytes(), kNoAnatomyRecord);
   EXPECT_EQ(headless::Row(12), RowWith(28, "Saving Exam Results ..."));
+  // Both texts were shown while the work went on, though no key was waited for.
+  EXPECT_TRUE(headless::WasPresented(12, 35, "Updating..."));
+  EXPECT_TRUE(headless::WasPresented(12, 28, "Saving Exam Results ..."));
   // Whatever the umask lets through, the scores are the student's alone.
   EXPECT_EQ(fs::status(scores::kFileName).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -328,8 +331,9 @@ TEST_F(ScoreFileTest, CountStoredExams) {
     const std::vector<uint8_t> before = FileBytes();
     int count = -1;
     if (c.count > 0) {
-      count = scores::CountStoredExams();  // no key is waited for
+      count = scores::CountStoredExams();  // no key is waited for, but the text was shown
       EXPECT_EQ(headless::Row(17), *c.row17);
+      EXPECT_TRUE(headless::WasPresented(17, 28, "Loading information ..."));
       EXPECT_EQ(count, c.count);
       EXPECT_FALSE(scores::ScoreFileFailed);
     } else {

@@ -590,8 +590,8 @@ TEST_F(ReviewRoadsTest, FreshDataDirectoryWithTheSampleBank) {
   ASSERT_TRUE(Await(s, [&] { return HighlightedItem(s) == 1; })) << s.Screen();
   // The exam setup shows the sample bank's questions per category.
   s.Send("b");
-  ASSERT_TRUE(Await(s, [&] { return s.Text(19, 17, 27) == "Total Pool Questions    160"; })) << s.Screen();
-  for (int row = 11; row <= 18; ++row) EXPECT_EQ(s.Text(row, 41, 3), " 20") << "row " << row;
+  ASSERT_TRUE(Await(s, [&] { return s.Text(19, 17, 27) == "Total Pool Questions    400"; })) << s.Screen();
+  for (int row = 11; row <= 18; ++row) EXPECT_EQ(s.Text(row, 41, 3), " 50") << "row " << row;
   s.FunctionKey(1);
   ASSERT_TRUE(AwaitText(s, "Return to main menu")) << s.Screen();
   s.Send("r");

@@ -110,6 +110,10 @@ Session::Session(const Options& options) {
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+    if (!options.stderrPath.empty()) {
+      const int fd = open(options.stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -175,6 +179,11 @@ void Session::Resize(int rows, int columns) {
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
   if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
+}
+
+void Session::Intrude(std::string_view output) {
+  vterm_input_write(vt_, output.data(), output.size());
+  vterm_screen_flush_damage(screen_);
 }
 
 void Session::Signal(int sig) {

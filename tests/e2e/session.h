@@ -48,6 +48,7 @@ class Session {
     std::vector<std::string> args{};
     int rows = 25;
     int columns = 80;
+    std::string stderrPath{};  // when set, the program's standard error goes to this file
   };
 
   explicit Session(const Options& options);
@@ -87,6 +88,9 @@ class Session {
 
   // Gives the terminal a new size, as a window resize does.
   void Resize(int rows, int columns);
+  // Output that reaches the terminal behind the program's back (another program's
+  // message, line noise), fed to the emulator as it stands.
+  void Intrude(std::string_view output);
   void Signal(int sig);
 
   // Waits for the program to end: its exit code, or -1 when it has not ended in time.

@@ -112,12 +112,8 @@ TEST_F(InstallTest, FirstCommandsReachTheMainMenuOnTheSampleBank) {
     }
   } stop{bin + "recstop"};
 
-  // The installed sample bank, as qbank sample puts it in place.
-  fs::create_directories(dir);
-  ASSERT_EQ(recmgrtest::RunCommand(bin + "qbank import '" + prefix + "/share/examprep/sample-bank.txt' '" + dir + "'",
-                                   &output),
-            0)
-      << output;
+  // The installed sample bank, put in place in a directory that does not exist yet.
+  ASSERT_EQ(recmgrtest::RunCommand(bin + "qbank sample '" + dir + "'", &output), 0) << output;
   ASSERT_EQ(recmgrtest::RunCommand(bin + "qbank list '" + dir + "'", &output), 0) << output;
   const size_t total = output.rfind("Total: ");
   ASSERT_NE(total, std::string::npos) << output;

@@ -4,11 +4,17 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <dirent.h>
+#include <functional>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "storage/rmbatch.h"
 #include "storage/rmcall.h"
 
 namespace bank {
@@ -24,6 +30,78 @@ constexpr char kNoRecordManager[] = "no record manager answers; start it with `r
 constexpr char kNewFileInfix[] = ".new-";
 // What SQLite may keep beside a database file; none of them may outlive a removed file.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+constexpr int16_t kStatusIoError = 2;  // also a damaged file, which the server refuses
+constexpr int16_t kStatusNotOurs = 30;  // not a record manager file
+constexpr int16_t kStatusInvalidOperation = 1;
+
+// The signals that remove the new file before they end the process.
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// The names of the new file and its companions, for the signal handler, which may call
+// only async-signal-safe functions: unlink, signal, raise.
+char newFiles[1 + std::size(kCompanionSuffixes)][PATH_MAX];
+struct sigaction previous[std::size(kSignals)];
+bool handled[std::size(kSignals)];
+
+extern "C" void RemoveNewFile(int signal) {
+  for (const char* name : newFiles) {
+    if (name[0] != '\0') unlink(name);
+  }
+  // The handler was reset on entry (SA_RESETHAND); the signal, blocked while it runs,
+  // then ends the process as it would have.
+  raise(signal);
+}
+
+// From here until Disarm, the signals remove the file at path and its companions.
+void Arm(const std::string& path) {
+  if (path.size() + std::strlen("-journal") >= PATH_MAX) return;
+  std::snprintf(newFiles[0], PATH_MAX, "%s", path.c_str());
+  for (size_t i = 0; i < std::size(kCompanionSuffixes); ++i) {
+    std::snprintf(newFiles[i + 1], PATH_MAX, "%s%s", path.c_str(), kCompanionSuffixes[i]);
+  }
+  struct sigaction action {};
+  action.sa_handler = RemoveNewFile;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    struct sigaction old {};
+    sigaction(kSignals[i], nullptr, &old);
+    // A signal the caller ignores (nohup) stays ignored.
+    handled[i] = old.sa_handler != SIG_IGN && sigaction(kSignals[i], &action, &previous[i]) == 0;
+  }
+}
+
+void Disarm() {
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    if (handled[i]) sigaction(kSignals[i], &previous[i], nullptr);
+    handled[i] = false;
+  }
+  for (char* name : newFiles) name[0] = '\0';
+}
+
+// Removes the new files (and companions) in dir of processes that no longer run: what a
+// kill that could not be caught left behind. A process of that number that runs, even
+// another user's, keeps its files.
+void ClearLeftovers(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const std::string prefix = std::string(questions::kFileName) + kNewFileInfix;
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t end = prefix.size();
+    while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+    const std::string digits = name.substr(prefix.size(), end - prefix.size());
+    const std::string suffix = name.substr(end);
+    bool known = suffix.empty();
+    for (const char* s : kCompanionSuffixes) known = known || suffix == s;
+    if (digits.empty() || digits.size() > 9 || !known) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(digits));
+    if (pid <= 0 || pid == getpid()) continue;
+    if (kill(pid, 0) != 0 && errno == ESRCH) unlink((dir + "/" + name).c_str());
+  }
+  closedir(d);
+}
 
 std::string TrimmedText(int16_t status) {
   std::string text = rmcall::StatusText(status);
@@ -54,6 +132,7 @@ struct File {
   uint16_t dataLength = 0;
   int16_t key = 0;
   bool open = false;
+  bool inTransaction = false;
 };
 
 std::vector<uint8_t> NameKey(const File& file) {
@@ -108,12 +187,55 @@ int16_t Read(File& file, int16_t operation) {
                                    file.dataLength, KeyBytes(file), 0);
 }
 
+// Begin, end and abort of the process's transaction carry no data, key or position
+// block.
+int16_t Transact(int16_t operation) {
+  rmcall::PositionBlock none{};
+  uint16_t length = 0;
+  return rmcall::CallRecordManager(operation, none, {}, length, {}, 0);
+}
+
+// The records go in inside one transaction, so that the new file is written and synced
+// once, at its end; a file that joined one cannot be closed before it ends.
+// Hands each record of an open file to take, in key order, many to a round trip (one,
+// from a record manager of the first protocol version, which has no batch read).
+// Returns the status that ended the scan: end of file, a failure, or 0 when take
+// returned false.
+int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& take) {
+  static uint8_t buffer[rmbatch::kLargestAnswer];
+  rmbatch::Batch batch{buffer};
+  const int16_t lowest = kLowestKey;
+  std::span<const uint8_t> record;
+  int16_t status = rmbatch::First(file.positionBlock, batch,
+                                  {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &record);
+  if (status == kStatusInvalidOperation) {
+    file.key = kLowestKey;
+    for (status = Read(file, rmcall::kGetGreaterOrEqual); status == rmcall::kStatusOk;
+         status = Read(file, rmcall::kGetNext)) {
+      if (!take(RecordBytes(file).first(file.dataLength))) return rmcall::kStatusOk;
+    }
+    return status;
+  }
+  for (; status == rmcall::kStatusOk; status = rmbatch::Next(file.positionBlock, batch, &record)) {
+    if (!take(record)) return rmcall::kStatusOk;
+  }
+  return status;
+}
+
 recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool* created) {
   int16_t status = Create(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot create " + fresh.path, status);
   *created = true;
   status = Open(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot open " + fresh.path, status);
+  status = Transact(rmcall::kBeginTransaction);
+  // A record manager of the first protocol version knows no transactions: each insert
+  // is then durable on its own, as slow but as safe, since the file is renamed only at
+  // the end.
+  if (status != rmcall::kStatusOk && status != kStatusInvalidOperation) {
+    return Failure("cannot begin writing " + fresh.path, status);
+  }
+  fresh.inTransaction = status == rmcall::kStatusOk;
   for (const QuestionRecord& question : records) {
     status = Insert(fresh, question);
     if (status != rmcall::kStatusOk) {
@@ -121,6 +243,12 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
                          fresh.path,
                      status);
     }
+  }
+  if (fresh.inTransaction) {
+    status = Transact(rmcall::kEndTransaction);
+    // Ended or not, the transaction is over: a failed end has thrown the writes away.
+    fresh.inTransaction = false;
+    if (status != rmcall::kStatusOk) return Failure("cannot write " + fresh.path, status);
   }
   status = Close(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot close " + fresh.path, status);
@@ -141,6 +269,8 @@ void SyncDirectory(const std::string& dir) {
 
 // Closes (when still open) and removes a new file that will not be used.
 void Discard(File& fresh, bool created) {
+  if (fresh.inTransaction) Transact(rmcall::kAbortTransaction);
+  fresh.inTransaction = false;
   if (fresh.open) Close(fresh);
   if (!created) return;  // a file of that name, if any, is not ours
   unlink(fresh.path.c_str());
@@ -151,14 +281,60 @@ void Discard(File& fresh, bool created) {
 
 std::string BankPath(const std::string& dir) { return dir + "/" + questions::kFileName; }
 
+recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
+  *inspection = Inspection();
+  File bank;
+  bank.path = BankPath(dir);
+  struct stat st;
+  if (stat(bank.path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return recmgr::Status::Ok();
+    return SystemFailure(bank.path);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    inspection->kind = Inspection::kNotABank;
+    inspection->why = S_ISDIR(st.st_mode) ? "a directory" : "not a plain file";
+    return recmgr::Status::Ok();
+  }
+  int16_t status = Open(bank);
+  if (status == rmcall::kStatusFileNotFound) return recmgr::Status::Ok();
+  if (status == kStatusNotOurs || status == kStatusIoError) {
+    inspection->kind = Inspection::kNotABank;
+    inspection->why = status == kStatusNotOurs
+                          ? "not a record-manager file"
+                          : "a file the record manager cannot read (status 2: damaged or unreadable)";
+    return recmgr::Status::Ok();
+  }
+  if (status != rmcall::kStatusOk) return Failure("cannot open " + bank.path, status);
+
+  inspection->kind = Inspection::kBank;
+  status = Scan(bank, [inspection](std::span<const uint8_t> record) {
+    if (record.size() != questions::kRecordLength) {
+      inspection->kind = Inspection::kNotABank;
+      inspection->why = "a record-manager file of " + std::to_string(record.size()) + "-byte records";
+      return false;
+    }
+    ++inspection->questions;
+    return true;
+  });
+  recmgr::Status result;
+  if (status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
+    result = Failure("cannot read " + bank.path, status);
+  }
+  status = Close(bank);
+  if (result.ok() && status != rmcall::kStatusOk) result = Failure("cannot close " + bank.path, status);
+  return result;
+}
+
 recmgr::Status Replace(const std::string& dir, std::span<const QuestionRecord> records) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) return SystemFailure(dir);
   if (!S_ISDIR(st.st_mode)) return recmgr::Status::Error(dir + ": not a directory");
 
+  ClearLeftovers(dir);
   File fresh;
   fresh.path = BankPath(dir) + kNewFileInfix + std::to_string(getpid());
   bool created = false;
+  Arm(fresh.path);
   recmgr::Status result = Build(fresh, records, &created);
   if (result.ok()) {
     const std::string target = BankPath(dir);
@@ -169,6 +345,7 @@ recmgr::Status Replace(const std::string& dir, std::span<const QuestionRecord> r
     }
   }
   if (!result.ok()) Discard(fresh, created);
+  Disarm();
   return result;
 }
 
@@ -180,17 +357,16 @@ recmgr::Status ReadAll(const std::string& dir, std::vector<QuestionRecord>* reco
   if (status != rmcall::kStatusOk) return Failure("cannot open " + bank.path, status);
 
   recmgr::Status result;
-  bank.key = kLowestKey;
-  status = Read(bank, rmcall::kGetGreaterOrEqual);
-  while (status == rmcall::kStatusOk) {
-    if (bank.dataLength != questions::kRecordLength) {
+  status = Scan(bank, [&](std::span<const uint8_t> record) {
+    if (record.size() != questions::kRecordLength) {
       result = recmgr::Status::Error(bank.path + " is not a question bank: it holds records of " +
-                                     std::to_string(bank.dataLength) + " bytes");
-      break;
+                                     std::to_string(record.size()) + " bytes");
+      return false;
     }
-    records->push_back(bank.record);
-    status = Read(bank, rmcall::kGetNext);
-  }
+    records->emplace_back();
+    std::memcpy(&records->back(), record.data(), record.size());
+    return true;
+  });
   if (result.ok() && status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
     result = Failure("cannot read " + bank.path, status);
   }

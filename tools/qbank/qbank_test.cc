@@ -1,20 +1,32 @@
 // The qbank command against a real record manager: export then import gives the same
-// records, import replaces the old bank only when everything succeeded, what it says
-// when no record manager answers, and the listing.
+// records in every format, the samples import, import replaces the old bank only when
+// everything succeeded and never loses one by mistake, what a signal or a kill leaves,
+// what it says when no record manager answers, the listing, the command line.
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
+
+#include "platform/cp437.h"
 
 #include "recmgr/testing.h"
 #include "storage/rmcall.h"
 #include "tools/qbank/bank.h"
-#include "tools/qbank/source.h"
+#include "tools/qbank/qbank_testing.h"
 
 namespace {
 
@@ -22,6 +34,7 @@ using questions::QuestionRecord;
 using recmgrtest::RunCommand;
 
 const std::string kQbank = std::string(EXAMPREP_BIN_DIR) + "/qbank";
+const std::string kData = std::string(EXAMPREP_SOURCE_DIR) + "/data";
 
 // Questions in four categories, out of order, with every kind of text the format keeps:
 // CP437 letters and signs, leading and trailing blanks, empty lines inside a text, the
@@ -36,7 +49,7 @@ const std::string kRichSource =
     "B: Digoxin ≥ 2 ng/mL\n"
     "C: Hypothyroidism\n"
     "D:\n"
-    "E: None of the above · ½ of the time\n"
+    "E: Thyroid storm · ½ of the time\n"
     "Answer: A\n"
     "Explain: Both slow the AV node; α and µ are kept as CP437 letters.\n"
     "Explain:\n"
@@ -91,9 +104,9 @@ std::vector<std::string> Entries(const std::string& dir) {
 }
 
 std::vector<QuestionRecord> Parsed(const std::string& text) {
-  std::vector<QuestionRecord> records;
-  EXPECT_TRUE(source::Parse(text, &records).empty());
-  return records;
+  const builder::Reading r = qbanktest::Read(formats::Format::kNative, text);
+  EXPECT_TRUE(r.faults.Empty());
+  return qbanktest::Records(r);
 }
 
 std::vector<int> Numbers(const std::vector<QuestionRecord>& records) {
@@ -196,7 +209,10 @@ TEST_F(QbankTest, ImportReplacesTheBankOnlyWithAValidSource) {
 
   const std::string fresh = Source("new.txt", "Question: 2004\nText: x\nA: a\nB: b\nC: c\nD: d\nE: e\nAnswer: D\n");
   EXPECT_EQ(Qbank("check " + fresh, &output), 0);
-  EXPECT_EQ(output, fresh + ": 1 questions, no faults\n");
+  EXPECT_EQ(output, fresh + ": read as native (from its content)\n" +
+                    fresh + ": right letters A 0% B 0% C 0% D 100% E 0%; picking the longest "
+                            "choice scores 20% (Biochemistry 20%)\n" +
+                    fresh + ": 1 questions, no faults\n");
   ASSERT_EQ(Qbank("import " + fresh + " " + dir, &output), 0) << output;
   EXPECT_EQ(Numbers(Bank(dir)), std::vector<int>{2004});
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"});
@@ -318,6 +334,371 @@ TEST_F(QbankTest, ABankMadeElsewhereIsExportedWithWhatImportWouldRefuse) {
 
   ASSERT_EQ(Qbank("list " + dir, &output), 0) << output;
   EXPECT_NE(output.find("In no category: 1\n  4000\nTotal: 4\n"), std::string::npos) << output;
+}
+
+}  // namespace
+
+namespace {
+
+// count questions in each of the eight categories, with long texts, so that building
+// their bank takes a while.
+std::string Big(int count) {
+  const int firsts[] = {1, 501, 1002, 1503, 2004, 2505, 3006, 7000};
+  std::string out;
+  for (const int first : firsts) {
+    for (int n = first; n < first + count; ++n) {
+      out += "Question: " + std::to_string(n) + "\n";
+      for (int i = 0; i < 6; ++i) out += "Text: " + std::string(76, char('a' + i)) + "\n";
+      out += "A: a\nB: b\nC: c\nD: d\nE: e\nAnswer: C\n";
+      for (int i = 0; i < 7; ++i) out += "Explain: " + std::string(76, char('p' + i)) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string Joined(const QuestionRecord& q) {
+  std::string out;
+  for (const auto& line : q.TextLines) {
+    if (line.text().empty()) continue;
+    out += (out.empty() ? "" : " ") + std::string(line.text());
+  }
+  return out;
+}
+
+TEST_F(QbankTest, EachSampleImportsAndPassesTheStrictCheck) {
+  const struct {
+    const char* file;
+    const char* options;
+    size_t questions;
+  } kSamples[] = {
+      {"native.txt", "", 3},
+      {"microbiology.aiken", "--category Micro ", 4},
+      {"pathology.gift", "", 3},
+      {"anatomy.csv", "", 3},
+      {"physiology.tsv", "", 3},
+  };
+  for (const auto& sample : kSamples) {
+    const std::string path = kData + "/samples/" + sample.file;
+    std::string output;
+    EXPECT_EQ(Qbank(std::string("check --strict ") + sample.options + path, &output), 0) << output;
+    const std::string dir = Dir(sample.file);
+    EXPECT_EQ(Qbank(std::string("import ") + sample.options + path + " " + dir, &output), 0) << output;
+    EXPECT_EQ(Bank(dir).size(), sample.questions) << sample.file;
+  }
+}
+
+TEST_F(QbankTest, EveryFormatGivesTheSampleBankBack) {
+  const std::string native = Dir("native");
+  std::string output;
+  ASSERT_EQ(Qbank("import " + kData + "/sample-bank.txt " + native, &output), 0) << output;
+  const std::vector<QuestionRecord> bank = Bank(native);
+  ASSERT_FALSE(bank.empty());
+
+  for (const char* format : {"native", "gift", "csv", "tsv"}) {
+    const std::string file = recmgrtest::Directory() + "/sample." + format;
+    ASSERT_EQ(RunCommand("(" + kQbank + " export --format " + format + " " + native + " > " + file + ")",
+                         &output),
+              0)
+        << format << ": " << output;
+    EXPECT_EQ(output, "") << format;
+    const std::string dir = Dir(format);
+    ASSERT_EQ(Qbank("import " + file + " " + dir, &output), 0) << format << ": " << output;
+    ExpectSameBytes(Bank(dir), bank);
+  }
+
+  // Aiken, one category at a time: the choices, the key and the text, rewrapped.
+  const std::string aiken = Dir("aiken");
+  for (int c = 1; c <= pools::kCategories; ++c) {
+    const std::string name = "\"" + std::string(builder::kCategoryNames[c]) + "\"";
+    const std::string file = recmgrtest::Directory() + "/sample" + std::to_string(c) + ".aiken";
+    ASSERT_EQ(RunCommand("(" + kQbank + " export --format aiken --category " + name + " " + native +
+                             " > " + file + ")",
+                         &output),
+              0)
+        << output;
+    // Said once, when there is something to say.
+    EXPECT_TRUE(output.empty() || (output.find("qbank: aiken has no place for explanations: ") == 0 &&
+                                   output.find('\n') == output.size() - 1))
+        << output;
+    ASSERT_EQ(Qbank("import --append --category " + name + " " + file + " " + aiken, &output), 0) << output;
+  }
+  const std::vector<QuestionRecord> back = Bank(aiken);
+  ASSERT_EQ(back.size(), bank.size());
+  for (size_t i = 0; i < bank.size(); ++i) {
+    EXPECT_EQ(builder::CategoryOfNumber(back[i].Number), builder::CategoryOfNumber(bank[i].Number));
+    EXPECT_EQ(Joined(back[i]), Joined(bank[i])) << bank[i].Number;
+    EXPECT_EQ(std::memcmp(back[i].Choices, bank[i].Choices, sizeof bank[i].Choices), 0) << bank[i].Number;
+    EXPECT_EQ(back[i].CorrectChoice, bank[i].CorrectChoice) << bank[i].Number;
+    EXPECT_EQ(back[i].ExplanationLines[0].length, 0) << bank[i].Number;
+  }
+}
+
+TEST_F(QbankTest, ImportRefusesToLoseABankByMistake) {
+  const std::string dir = Dir("bank");
+  const std::string bankFile = dir + "/Question.000";
+  std::string output;
+  ASSERT_EQ(Qbank("import " + Source("old.txt", kRichSource) + " " + dir, &output), 0) << output;
+  const std::string oldBytes = ReadFile(bankFile);
+
+  for (const std::string& empty : {std::string(), std::string("# only a comment\n\n")}) {
+    const std::string source = Source("empty.txt", empty);
+    EXPECT_EQ(Qbank("import " + source + " " + dir, &output), 1);
+    EXPECT_EQ(output, "qbank: " + source + " holds no questions and " + bankFile +
+                          " holds 4; give --allow-empty to replace it by an empty bank\n");
+    EXPECT_EQ(ReadFile(bankFile), oldBytes);
+  }
+  ASSERT_EQ(Qbank("import --allow-empty " + Source("empty.txt", "") + " " + dir, &output), 0) << output;
+  EXPECT_TRUE(Bank(dir).empty());
+  // An empty bank may be replaced by an empty source.
+  EXPECT_EQ(Qbank("import " + Source("empty.txt", "") + " " + dir, &output), 0) << output;
+
+  // A file of that name that is no bank at all.
+  const std::string source = Source("new.txt", kRichSource);
+  WriteFile(bankFile, "my notes, not a bank\n");
+  EXPECT_EQ(Qbank("import " + source + " " + dir, &output), 1);
+  EXPECT_EQ(output, "qbank: " + bankFile +
+                        " is not a record-manager file, not a question bank; give --force to "
+                        "replace it\n");
+  EXPECT_EQ(ReadFile(bankFile), "my notes, not a bank\n");
+  EXPECT_EQ(Qbank("import --force " + source + " " + dir, &output), 0) << output;
+  EXPECT_EQ(Bank(dir).size(), 4u);
+
+  // Another record manager file, of 4-byte records.
+  const std::string other = Dir("other");
+  rmcall::PositionBlock position{};
+  std::vector<uint8_t> definition = recmgrtest::DefinitionBytes({});
+  std::string name = other + "/Question.000";
+  std::vector<uint8_t> nameKey(name.begin(), name.end());
+  nameKey.push_back(0);
+  uint16_t length = static_cast<uint16_t>(definition.size());
+  ASSERT_EQ(rmcall::CallRecordManager(rmcall::kCreate, position, definition, length, nameKey, 0), 0);
+  ASSERT_EQ(rmcall::CallRecordManager(rmcall::kOpen, position, definition, length, nameKey, 0), 0);
+  uint8_t record[4] = {7, 0, 1, 0};
+  int16_t key = 7;
+  length = sizeof record;
+  ASSERT_EQ(rmcall::CallRecordManager(rmcall::kInsert, position, record, length,
+                                      {reinterpret_cast<uint8_t*>(&key), sizeof key}, 0),
+            0);
+  ASSERT_EQ(rmcall::CallRecordManager(rmcall::kClose, position, record, length, nameKey, 0), 0);
+  EXPECT_EQ(Qbank("import " + source + " " + other, &output), 1);
+  EXPECT_EQ(output, "qbank: " + name +
+                        " is a record-manager file of 4-byte records, not a question bank; give "
+                        "--force to replace it\n");
+  EXPECT_EQ(Qbank("import --append " + source + " " + other, &output), 1);
+}
+
+TEST_F(QbankTest, AnInterruptedImportLeavesNoNewFile) {
+  const std::string dir = Dir("bank");
+  std::string output;
+  ASSERT_EQ(Qbank("import " + Source("old.txt", kRichSource) + " " + dir, &output), 0) << output;
+  const std::string oldBytes = ReadFile(dir + "/Question.000");
+  const std::string big = Source("big.txt", Big(50));
+
+  const int watch = inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  // The record manager makes a file under another name and renames it into place.
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    bool caught = false;
+    // Until the signal comes while the new bank is being built, which is nearly always
+    // the first time.
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(kQbank.c_str(), "qbank", "import", big.c_str(), dir.c_str(), nullptr);
+        _exit(127);
+      }
+      const std::string building = "Question.000.new-" + std::to_string(child);
+      bool seen = false;
+      while (!seen) {
+        pollfd p{watch, POLLIN, 0};
+        if (poll(&p, 1, 20000) <= 0) break;
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+          if (e->len > 0 && building == e->name) seen = true;
+          at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+      }
+      ASSERT_TRUE(seen);
+      // The record manager holds still, so the import waits in the middle of its work.
+      kill(recmgrtest::ServerPid(), SIGSTOP);
+      kill(child, signal);
+      int status = 0;
+      waitpid(child, &status, 0);
+      kill(recmgrtest::ServerPid(), SIGCONT);
+      caught = WIFSIGNALED(status) && WTERMSIG(status) == signal;
+      if (!caught) {
+        ASSERT_EQ(Qbank("import " + Source("old.txt", kRichSource) + " " + dir, &output), 0) << output;
+        continue;
+      }
+      // The record manager closes the files of the dropped connection in its own time.
+      for (int wait = 0; wait < 500 && Entries(dir).size() > 1; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"}) << strsignal(signal);
+      EXPECT_EQ(ReadFile(dir + "/Question.000"), oldBytes);
+    }
+    EXPECT_TRUE(caught) << strsignal(signal);
+  }
+  close(watch);
+}
+
+TEST_F(QbankTest, WhatDeadImportsLeftIsClearedAtTheNextImport) {
+  const std::string dir = Dir("bank");
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  waitpid(dead, nullptr, 0);
+  const std::string gone = "Question.000.new-" + std::to_string(dead);
+  const std::string alive = "Question.000.new-" + std::to_string(getpid());
+  for (const std::string& name : {gone, gone + "-wal", gone + "-shm", alive, gone + "x", std::string("notes")}) {
+    WriteFile(dir + "/" + name, "left over");
+  }
+  std::string output;
+  ASSERT_EQ(Qbank("import " + Source("rich.txt", kRichSource) + " " + dir, &output), 0) << output;
+  std::vector<std::string> expected = {"Question.000", alive, gone + "x", "notes"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(dir), expected);
+}
+
+TEST_F(QbankTest, FaultReportsStayBoundedAndEscaped) {
+  // One question of eight faults (its number and seven missing parts), 300 more lines.
+  std::string text = "Question: \x1b]0;owned\x07\n";
+  for (int i = 0; i < 300; ++i) text += "nonsense " + std::to_string(i) + "\n";
+  const std::string source = Source("many.txt", text);
+  std::string output;
+  EXPECT_EQ(Qbank("check " + source, &output), 1);
+  EXPECT_EQ(output.find('\x1b'), std::string::npos);
+  EXPECT_EQ(output.find('\x07'), std::string::npos);
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u + 100u + 1u);  // the format, the faults, the rest counted
+  EXPECT_EQ(lines[1], source + ":1: \"\\x1B]0;owned\\x07\" is not a question number");
+  EXPECT_EQ(lines.back(), source + ": and 208 more faults");
+}
+
+TEST_F(QbankTest, AppendAddsAfterTheBanksNumbersOrNothing) {
+  const std::string dir = Dir("bank");
+  std::string output;
+  ASSERT_EQ(Qbank("import " + Source("rich.txt", kRichSource) + " " + dir, &output), 0) << output;
+  const std::string aiken =
+      Source("more.aiken", "First?\nA. a\nB. b\nC. c\nD. d\nE. e\nANSWER: C\n\n"
+                           "Second?\nA. a\nB. b\nC. c\nD. d\nE. e\nANSWER: D\n");
+  ASSERT_EQ(Qbank("import --append --category micro " + aiken + " " + dir, &output), 0) << output;
+  EXPECT_EQ(output, dir + "/Question.000: 6 questions, 2 added\n");
+  EXPECT_EQ(Numbers(Bank(dir)), (std::vector<int>{1, 500, 1002, 1003, 1004, 7500}));
+
+  const std::string oldBytes = ReadFile(dir + "/Question.000");
+  const std::string clash = Source("clash.gift", "$CATEGORY: Micro\n\n::1005:: New {=a ~b ~c ~d ~e}\n\n"
+                                                 "::1003:: Again {=a ~b ~c ~d ~e}\n");
+  EXPECT_EQ(Qbank("import --append " + clash + " " + dir, &output), 1);
+  EXPECT_EQ(output, clash + ":5: question 1003 is in the bank already\n");
+  EXPECT_EQ(ReadFile(dir + "/Question.000"), oldBytes);
+  EXPECT_EQ(Qbank("import --append " + Source("none.txt", "") + " " + dir, &output), 0);
+  EXPECT_EQ(output, dir + "/Question.000: nothing to add; 6 questions as before\n");
+}
+
+TEST_F(QbankTest, StrictTakesTheWarningsForFaults) {
+  const std::string source =
+      Source("cites.txt", "Question: 3\nText: x\nA: a\nB: b\nC: c\nD: d\nE: e\nAnswer: A\n"
+                          "Explain: Unlike choice B, it is right.\n");
+  const std::string warning = source + ":9: warning: the explanation cites a choice by its letter: "
+                                       "\"choice B\"; choices are shuffled when shown\n";
+  const std::string dir = Dir("bank");
+  std::string output;
+  EXPECT_EQ(Qbank("check --strict " + source, &output), 1);
+  EXPECT_NE(output.find(warning), std::string::npos) << output;
+  EXPECT_NE(output.find(": 1 questions, 1 warnings taken for faults (--strict)\n"), std::string::npos) << output;
+  EXPECT_EQ(Qbank("import --strict " + source + " " + dir, &output), 1);
+  EXPECT_EQ(output, warning + source + ": 1 warnings taken for faults (--strict); nothing imported\n");
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{});
+  EXPECT_EQ(Qbank("import " + source + " " + dir, &output), 0);
+  EXPECT_EQ(output, warning + dir + "/Question.000: 1 questions\n");
+}
+
+// The bank a student meets on day one: the strict check finds nothing to warn about,
+// and every category is full.
+TEST_F(QbankTest, TheSampleBankPassesTheStrictCheckWithFullCategories) {
+  pools::InitCategoryRanges();
+  std::string output;
+  ASSERT_EQ(Qbank("check --strict " + kData + "/sample-bank.txt", &output), 0) << output;
+  EXPECT_EQ(output.find("warning:"), std::string::npos) << output;
+  // A missing data directory is made, for the student alone.
+  const std::string dir = Dir("full") + "/new/exams";
+  ASSERT_EQ(Qbank("sample " + dir, &output), 0) << output;
+  struct stat st {};
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(Qbank("list " + dir, &output), 0) << output;
+  for (int c = 1; c <= pools::kCategories; ++c) {
+    const pools::CategoryRange range = pools::CategoryRanges[c];
+    const std::string line = std::string(builder::kCategoryNames[c]) + " (" + std::to_string(range.first) +
+                             "-" + std::to_string(range.last) + "): 50\n";
+    EXPECT_NE(output.find(line), std::string::npos) << line << output;
+  }
+  EXPECT_NE(output.find("Total: 400\n"), std::string::npos) << output;
+}
+
+TEST_F(QbankTest, TheSampleBankIsPutInPlace) {
+  const builder::Reading sample = qbanktest::Read(formats::Format::kNative, ReadFile(kData + "/sample-bank.txt"));
+  const std::string dir = Dir("sample");
+  std::string output;
+  ASSERT_EQ(Qbank("sample " + dir, &output), 0) << output;
+  EXPECT_EQ(Bank(dir).size(), sample.built.size());
+  const std::string here = Dir("here");
+  ASSERT_EQ(RunCommand("cd " + here + " && " + kQbank + " import", &output), 0) << output;
+  EXPECT_EQ(Bank(here).size(), sample.built.size());
+
+  // A qbank outside the build tree finds only the installed one.
+  const std::string installed = std::string(EXAMPREP_SHARE_DIR) + "/sample-bank.txt";
+  struct stat st;
+  if (stat(installed.c_str(), &st) == 0) GTEST_SKIP() << installed << " is installed";
+  const std::string copy = Dir("elsewhere") + "/qbank";
+  ASSERT_EQ(RunCommand("cp " + kQbank + " " + copy, &output), 0) << output;
+  EXPECT_EQ(RunCommand(copy + " sample " + Dir("none"), &output), 1);
+  const std::string beside =
+      (std::filesystem::path(Dir("elsewhere")) / EXAMPREP_BIN_TO_SHARE / "sample-bank.txt").lexically_normal();
+  EXPECT_EQ(output, "qbank: no sample bank is installed (looked for " + beside + " and " + installed +
+                        "); name a SOURCE to import\n");
+}
+
+TEST_F(QbankTest, TheCommandLineSaysHowItGoes) {
+  std::string output;
+  EXPECT_EQ(RunCommand(kQbank + " --help 2>/dev/null", &output), 0);
+  EXPECT_EQ(output.find("usage: qbank import [OPTIONS] [SOURCE [DIR]]\n"), 0u) << output;
+  EXPECT_EQ(RunCommand(kQbank + " list --version 2>/dev/null", &output), 0);
+  EXPECT_EQ(output.find("qbank "), 0u);
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
+
+  const struct {
+    const char* args;
+    const char* message;
+  } kWrong[] = {
+      {"", nullptr},
+      {"frobnicate", "qbank: unknown command frobnicate\n"},
+      {"import --bogus x", "qbank: unknown option --bogus\n"},
+      {"check --append x", "qbank: --append does not go with check\n"},
+      {"check --format=xml x", "qbank: unknown format \"xml\"; the formats are native, aiken, gift, csv, tsv\n"},
+      {"check --category Dentistry x",
+       "qbank: unknown category \"Dentistry\"; the categories are Behavioral Science, "
+       "Pharmacology, Microbiology, Physiology, Biochemistry, Pathology, Anatomy, FMGEMS Test, or "
+       "their short forms\n"},
+      {"check --format", "qbank: --format needs a value\n"},
+      {"check a b", "qbank: wrong number of operands for check\n"},
+      {"list --strict", "qbank: --strict does not go with list\n"},
+  };
+  for (const auto& c : kWrong) {
+    EXPECT_EQ(RunCommand("(" + kQbank + " " + c.args + " 2>&1 >/dev/null)", &output), 2) << c.args;
+    EXPECT_EQ(output.substr(0, output.find("usage:")), c.message == nullptr ? "" : c.message) << c.args;
+    EXPECT_NE(output.find("usage: qbank import"), std::string::npos) << c.args;
+  }
 }
 
 }  // namespace

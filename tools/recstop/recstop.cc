@@ -1,5 +1,5 @@
-// recstop: asks the running record manager to stop. No arguments, no output, exit code
-// 0 whether a record manager answered or not. It carries its own copy of the record
+// recstop: asks the running record manager to stop. No arguments (but --help and
+// --version), no output, exit code 0 whether a record manager answered or not. It carries its own copy of the record
 // manager call (a run of its own: process id 0, the multi-user test on this one call).
 #include <algorithm>
 #include <array>
@@ -12,15 +12,22 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/cli.h"
 #include "recmgr/channel.h"
 #include "recmgr/protocol.h"
 
 namespace recstop {
 namespace {
 
+constexpr const char* kUsage =
+    "usage: recstop\n"
+    "Asks the running record manager (recmgr) to stop. Prints nothing; the exit code is 0\n"
+    "whether one answered or not.\n"
+    "  --help     this text\n"
+    "  --version  the version\n";
+
 constexpr int16_t kStop = 25;
 constexpr int16_t kStatusInactive = 20;
-constexpr int kGreetingTimeoutMs = 5000;
 constexpr auto kBusyWait = std::chrono::milliseconds(10);
 constexpr int kMultiUserMajorVersion = 3;
 
@@ -42,10 +49,12 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
   if (!channel::SocketPath(false, &path).ok()) return kStatusInactive;
   int fd = -1;
   channel::Peer peer;
-  switch (channel::Connect(path, kGreetingTimeoutMs, &fd, &peer)) {
+  switch (channel::Connect(path, channel::AnswerTimeoutMs(), &fd, &peer)) {
     case channel::ConnectResult::kConnected:
       break;
     case channel::ConnectResult::kRefused:
+    case channel::ConnectResult::kDenied:
+    case channel::ConnectResult::kNotTrusted:
       return protocol::kStatusAccessDenied;
     case channel::ConnectResult::kIncompatible:
       return protocol::kStatusInvalidInterface;
@@ -93,7 +102,12 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
 }  // namespace
 }  // namespace recstop
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version alone are read; any other command line is not, as ever.
+  if (argc == 2) {
+    const int standard = cli::StandardOption("recstop", argv[1], recstop::kUsage);
+    if (standard >= 0) return standard;
+  }
   recstop::PositionBlock positionBlock{};
   std::array<uint8_t, 1> dataBuffer{};
   std::array<uint8_t, 1> keyBuffer{};

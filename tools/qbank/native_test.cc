@@ -1,12 +1,15 @@
-// The source text reader and writer without a server: one table row per kind of fault,
-// what a valid source builds byte by byte, the limits that are still valid, formatting
-// and parsing back, and the records that cannot come back the same.
-#include "tools/qbank/source.h"
+// The native format's reader and writer without a server: one table row per kind of
+// fault, what a valid source builds byte by byte, the limits that are still valid,
+// formatting and parsing back, and the records that cannot come back the same.
+#include "tools/qbank/native.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include "tools/qbank/listing.h"
+#include "tools/qbank/qbank_testing.h"
 
 namespace {
 
@@ -47,24 +50,16 @@ std::string Many(int first, int count) {
 }
 
 std::vector<std::string> FaultLines(const std::string& text) {
-  std::vector<QuestionRecord> records;
-  std::vector<std::string> out;
-  for (const source::Fault& f : source::Parse(text, &records)) {
-    out.push_back(std::to_string(f.line) + ": " + f.message);
-  }
-  return out;
+  return qbanktest::Lines(qbanktest::Read(formats::Format::kNative, text).faults);
 }
 
 std::vector<QuestionRecord> ParseValid(const std::string& text) {
-  std::vector<QuestionRecord> records;
-  const std::vector<source::Fault> faults = source::Parse(text, &records);
-  EXPECT_TRUE(faults.empty()) << faults.front().line << ": " << faults.front().message;
-  return records;
+  const builder::Reading r = qbanktest::Read(formats::Format::kNative, text);
+  EXPECT_TRUE(r.faults.Empty()) << qbanktest::Lines(r.faults).front();
+  return qbanktest::Records(r);
 }
 
-bool SameBytes(const QuestionRecord& a, const QuestionRecord& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using qbanktest::SameBytes;
 
 TEST(QbankSourceTest, EachFaultIsReportedOnItsLine) {
   const struct {
@@ -228,7 +223,7 @@ TEST(QbankSourceTest, FormatWritesWhatParseReadsBackTheSame) {
       "A:\nB:\nC:\nD:\nE:\n"
       "Answer: E\n";
   const std::vector<QuestionRecord> records = ParseValid(text);
-  const std::string formatted = source::Format(records);
+  const std::string formatted = native::Format(records);
   EXPECT_EQ(formatted,
             "Question: 1503\n"
             "Text:\n"
@@ -246,7 +241,7 @@ TEST(QbankSourceTest, FormatWritesWhatParseReadsBackTheSame) {
   const std::vector<QuestionRecord> again = ParseValid(formatted);
   ASSERT_EQ(again.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameBytes(again[i], records[i])) << i;
-  EXPECT_TRUE(source::InexactQuestions(records).empty());
+  EXPECT_TRUE(listing::InexactQuestions(records).empty());
 }
 
 TEST(QbankSourceTest, RecordsThatWouldNotComeBackTheSameAreNamed) {
@@ -271,12 +266,12 @@ TEST(QbankSourceTest, RecordsThatWouldNotComeBackTheSameAreNamed) {
     QuestionRecord q = clean;
     c.damage(q);
     const QuestionRecord one[] = {q};
-    EXPECT_EQ(source::InexactQuestions(one), std::vector<std::string>{c.expected}) << c.name;
+    EXPECT_EQ(listing::InexactQuestions(one), std::vector<std::string>{c.expected}) << c.name;
   }
 
   std::vector<QuestionRecord> crowded(51, clean);
   for (int i = 0; i < 51; ++i) crowded[i].Number = static_cast<int16_t>(501 + i);
-  EXPECT_EQ(source::InexactQuestions(crowded),
+  EXPECT_EQ(listing::InexactQuestions(crowded),
             std::vector<std::string>{"Pharmacology holds 51 questions; at most 50 can be imported"});
 }
 

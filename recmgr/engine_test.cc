@@ -1,0 +1,247 @@
+// The engine's files as the call meets them: who may read what the server makes, files
+// that are read-only, damaged or badly named, and a sweep of random damage.
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "recmgr/protocol.h"
+#include "recmgr/testing.h"
+#include "storage/rmcall.h"
+#include "storage/rmcall_testing.h"
+
+namespace {
+
+using rmcall::CallRecordManager;
+using rmcall::PositionBlock;
+using rmcalltest::Record;
+
+constexpr uid_t kOtherUid = 65534;
+const std::string kBin = EXAMPREP_BIN_DIR;
+
+class EngineTest : public rmcalltest::ServerTest {
+ protected:
+  // A closed file holding records 1 to count (count = key).
+  void MakeClosedFile(const std::string& path, int count) {
+    ASSERT_EQ(rmcalltest::Create(path), 0);
+    PositionBlock pos{};
+    ASSERT_EQ(rmcalltest::Open(path, pos), 0);
+    for (int16_t k = 1; k <= count; ++k) ASSERT_EQ(rmcalltest::Write(rmcall::kInsert, pos, Record(k, k)), 0);
+    ASSERT_EQ(rmcalltest::Close(pos), 0);
+  }
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 0;
+}
+
+bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+TEST_F(EngineTest, WhatTheServerMakesIsReadableByItsOwnerOnly) {
+  umask(022);
+  const std::string file = Path("Missed.000");
+  ASSERT_EQ(rmcalltest::Create(file), 0);
+  PositionBlock pos{};
+  ASSERT_EQ(rmcalltest::Open(file, pos), 0);
+  ASSERT_EQ(rmcalltest::Write(rmcall::kInsert, pos, Record(1, 1)), 0);
+  ASSERT_TRUE(Exists(file + "-wal"));
+  for (const std::string& path : {file, file + "-wal", recmgrtest::SocketPath(), recmgrtest::SocketPath() + ".lock"}) {
+    EXPECT_EQ(ModeOf(path), 0600u) << path;
+  }
+}
+
+TEST_F(EngineTest, AFileNobodyMayWriteIsOpenedForReading) {
+  const std::string file = Path("Question.000");
+  MakeClosedFile(file, 3);
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  PositionBlock pos{};
+  ASSERT_EQ(rmcalltest::Open(file, pos), 0);
+  std::vector<uint8_t> record;
+  EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, pos, 2, &record), 0);
+  EXPECT_EQ(record, Record(2, 2));
+  EXPECT_EQ(rmcalltest::Read(rmcall::kGetNext, pos, 0, &record), 0);
+  EXPECT_EQ(record, Record(3, 3));
+  EXPECT_EQ(rmcalltest::Write(rmcall::kUpdate, pos, Record(3, 30)), 46);
+  EXPECT_EQ(rmcalltest::Write(rmcall::kInsert, pos, Record(4, 4)), 46);
+  EXPECT_FALSE(Exists(file + "-shm"));
+  EXPECT_EQ(rmcalltest::Close(pos), 0);
+  EXPECT_EQ(rmcalltest::Create(file), 46);  // nor is it replaced by an empty one
+  EXPECT_EQ(ModeOf(file), 0444u);
+}
+
+// A bank in a directory its user may not write: the server runs as that user, and the
+// file opens for reading though SQLite could make no log or index beside it.
+TEST_F(EngineTest, AFileInADirectoryItsUserMayNotWriteIsOpenedForReading) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another uid";
+  std::string output;
+  const std::string asOther = "setpriv --reuid=" + std::to_string(kOtherUid) + " --regid=" +
+                              std::to_string(kOtherUid) + " --clear-groups ";
+  if (recmgrtest::RunCommand(asOther + "test -x " + kBin + "/recmgr", &output) != 0) {
+    GTEST_SKIP() << "the recmgr binary is not reachable by uid " << kOtherUid;
+  }
+  const std::string dir = Path("shared");
+  const std::string file = dir + "/Question.000";
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  MakeClosedFile(file, 3);
+  const std::string socket = Path("other.sock");
+  ASSERT_EQ(chmod(recmgrtest::Directory().c_str(), 0777), 0);
+  ASSERT_EQ(chown(file.c_str(), kOtherUid, kOtherUid), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+
+  const pid_t server = fork();
+  if (server == 0) {
+    execl("/bin/sh", "sh", "-c",
+          ("RECMGR_SOCKET=" + socket + " exec " + asOther + kBin + "/recmgr run 2>/dev/null").c_str(),
+          nullptr);
+    _exit(127);
+  }
+  const pid_t client = fork();
+  if (client == 0) {
+    if (setgroups(0, nullptr) != 0 || setresgid(kOtherUid, kOtherUid, kOtherUid) != 0 ||
+        setresuid(kOtherUid, kOtherUid, kOtherUid) != 0) {
+      _exit(99);
+    }
+    rmcalltest::ResetCallState();
+    setenv("RECMGR_SOCKET", socket.c_str(), 1);
+    PositionBlock pos{};
+    int16_t status = rmcall::kStatusInactive;
+    for (int tries = 0; tries < 400 && status == rmcall::kStatusInactive; ++tries) {
+      status = rmcalltest::Open(file, pos);
+      if (status == rmcall::kStatusInactive) usleep(10000);
+    }
+    if (status != 0) _exit(10 + status % 100);
+    std::vector<uint8_t> record;
+    if (rmcalltest::Read(rmcall::kGetEqual, pos, 3, &record) != 0 || record != Record(3, 3)) _exit(2);
+    if (rmcalltest::Write(rmcall::kInsert, pos, Record(4, 4)) != 46) _exit(3);
+    uint16_t length = 0;
+    PositionBlock none{};
+    CallRecordManager(rmcall::kStop, none, {}, length, {}, 0);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(client, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10 + n: the open answered n";
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
+  chmod(dir.c_str(), 0755);
+}
+
+TEST_F(EngineTest, NamesLongerThanTheSystemAllowsAnswer11) {
+  const std::string longPart(300, 'n');
+  const struct {
+    const char* what;
+    std::string name;
+  } cases[] = {
+      {"a part longer than a file name may be", Path(longPart)},
+      {"a part longer than that in a missing directory", Path(longPart + "/Missed.000")},
+      {"a whole name longer than a path may be", Path(std::string(5000, 'p'))},
+  };
+  for (const auto& c : cases) {
+    PositionBlock pos{};
+    EXPECT_EQ(rmcalltest::Open(c.name, pos), 11) << c.what;
+    EXPECT_EQ(rmcalltest::Create(c.name), 11) << c.what;
+  }
+}
+
+// Bytes of a file overwritten at random places.
+void Damage(const std::string& path, std::mt19937& random, int bytes, off_t from) {
+  const int fd = open(path.c_str(), O_RDWR);
+  struct stat st {};
+  fstat(fd, &st);
+  for (int i = 0; i < bytes; ++i) {
+    const off_t at = std::uniform_int_distribution<off_t>(from, st.st_size - 1)(random);
+    const uint8_t value = uint8_t(random());
+    (void)!pwrite(fd, &value, 1, at);
+  }
+  close(fd);
+}
+
+void Copy(const std::string& from, const std::string& to) {
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST_F(EngineTest, ADamagedFileIsRefusedAtOpenWith2) {
+  const std::string pristine = Path("pristine");
+  MakeClosedFile(pristine, 600);
+  const std::string file = Path("damaged");
+  Copy(pristine, file);
+  // The pages after the first (the records) filled with junk; the header stays ours.
+  const int fd = open(file.c_str(), O_RDWR);
+  const std::vector<uint8_t> junk(8192, 0xA5);
+  ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), 4096), ssize_t(junk.size()));
+  close(fd);
+  PositionBlock pos{};
+  EXPECT_EQ(rmcalltest::Open(file, pos), 2);
+  EXPECT_NE(recmgrtest::ServerLog().find("damaged"), std::string::npos);
+  EXPECT_EQ(rmcalltest::Open(pristine, pos), 0);
+}
+
+// Random damage, many times: the server answers every request and stays up, and whatever
+// the file holds a walk by get-next only goes forward and ends, as does one back by
+// get-less-or-equal.
+TEST_F(EngineTest, DamageSweepNeverCrashesLoopsOrWalksBack) {
+  constexpr int kRounds = 120;
+  constexpr int kRecords = 150;
+  const std::string pristine = Path("pristine");
+  MakeClosedFile(pristine, kRecords);
+  std::mt19937 random(20240602);
+  int refused = 0, opened = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string file = Path("damaged" + std::to_string(round));
+    Copy(pristine, file);
+    Damage(file, random, 1 + round % 8, round % 3 == 0 ? 0 : 100);
+    PositionBlock pos{};
+    const int16_t status = rmcalltest::Open(file, pos);
+    if (status != 0) {
+      EXPECT_TRUE(status == 2 || status == 30) << status;
+      ++refused;
+      continue;
+    }
+    ++opened;
+    std::vector<uint8_t> record(4);
+    std::vector<uint8_t> key = rmcalltest::Key16(-32768);
+    uint16_t length = 4;
+    int steps = 0;
+    int32_t last = -32769;
+    int16_t operation = rmcall::kGetGreaterOrEqual;
+    for (; steps <= kRecords; ++steps) {
+      length = 4;
+      if (CallRecordManager(operation, pos, record, length, key, 0) != 0) break;
+      const int16_t found = int16_t(protocol::LoadU16(key.data()));
+      ASSERT_GT(found, last) << "round " << round;
+      last = found;
+      operation = rmcall::kGetNext;
+    }
+    EXPECT_LE(steps, kRecords) << "round " << round;
+    key = rmcalltest::Key16(32767);
+    last = 32768;
+    for (steps = 0; steps <= kRecords; ++steps) {
+      length = 4;
+      if (CallRecordManager(rmcall::kGetLessOrEqual, pos, record, length, key, 0) != 0) break;
+      const int16_t found = int16_t(protocol::LoadU16(key.data()));
+      ASSERT_LT(found, last) << "round " << round;
+      last = found;
+      if (found == -32768) break;
+      key = rmcalltest::Key16(int16_t(found - 1));
+    }
+    EXPECT_LE(steps, kRecords) << "round " << round;
+    rmcalltest::Close(pos);
+    unlink(file.c_str());
+  }
+  ASSERT_TRUE(recmgrtest::ServerAnswers());
+  std::printf("damaged files refused: %d, opened and walked: %d\n", refused, opened);
+}
+
+}  // namespace
