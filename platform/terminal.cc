@@ -423,17 +423,21 @@ const SequenceToScan kCommonSequences[] = {
 
 void TerminalBackend::BindExtraKeys() {
   std::memset(extendedScan, 0, sizeof extendedScan);
-  // Codes above KEY_MAX that the terminal description itself defines.
-  for (int code = KEY_MAX + 1; code < KEY_MAX + 1024; ++code) {
-    if (keybound(code, 0) == nullptr) continue;
-    const char* name = keyname(code);
-    if (name == nullptr) continue;
-    for (const NameToScan& n : kExtendedNames) {
-      if (std::strcmp(name, n.name) == 0) extendedScan[code - KEY_MAX] = n.scan;
+  // Codes above KEY_MAX that the terminal description itself defines, found by the
+  // capability's sequence (asking every code whether it is bound would walk the key
+  // table a thousand times, a millisecond of every start).
+  for (const NameToScan& n : kExtendedNames) {
+    const char* sequence = Capability(n.name);
+    const int code = sequence != nullptr ? key_defined(sequence) : 0;
+    const char* name = code > KEY_MAX && code < KEY_MAX + 1024 ? keyname(code) : nullptr;
+    if (name != nullptr && std::strcmp(name, n.name) == 0) {
+      extendedScan[code - KEY_MAX] = n.scan;
     }
   }
   // A sequence the description binds already keeps its key; the others are bound under
   // codes above KEY_MAX that nobody uses (curses hands out some of those itself).
+  // Free codes are looked for from the last one taken on: all below it are in use.
+  int nextFree = KEY_MAX + 1;
   for (const SequenceToScan& s : kCommonSequences) {
     int code = key_defined(s.sequence);
     if (code > 0) {
@@ -443,11 +447,12 @@ void TerminalBackend::BindExtraKeys() {
       continue;
     }
     if (code < 0) continue;  // a prefix of other sequences: leave it alone
-    for (code = KEY_MAX + 1; code < KEY_MAX + 1024; ++code) {
+    for (code = nextFree; code < KEY_MAX + 1024; ++code) {
       if (keybound(code, 0) == nullptr && extendedScan[code - KEY_MAX] == 0) break;
     }
     if (code < KEY_MAX + 1024 && define_key(s.sequence, code) == OK) {
       extendedScan[code - KEY_MAX] = s.scan;
+      nextFree = code + 1;
     }
   }
 }
