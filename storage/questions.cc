@@ -57,7 +57,8 @@ size_t Used(const CountedText<W>& t) {
 
 template <int W>
 bool RestIsZero(const CountedText<W>& t) {
-  return std::all_of(t.chars + Used(t), t.chars + W, [](char c) { return c == 0; });
+  static constexpr char kZeros[W] = {};
+  return std::memcmp(t.chars + Used(t), kZeros, W - Used(t)) == 0;
 }
 
 // Calls f on every text slot of a record, in record order.
@@ -211,7 +212,7 @@ bool FromMemory(int32_t key, bool* answered) {
 // goes one by one and fails as it would have.
 void Fetch(int32_t key) {
   if (batchesRefused) return;
-  std::vector<uint8_t> buffer(65535);
+  std::vector<uint8_t> buffer(rmbatch::kLargestAnswer);
   rmbatch::Batch batch{buffer};
   uint8_t keyBytes[2];
   protocol::StoreU16(keyBytes, uint16_t(int16_t(key)));
