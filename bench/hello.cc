@@ -1,13 +1,15 @@
 // A hello: an ncurses program that starts, shows "Press any key to continue" where
 // examprep's welcome screen has it (row 20, column 51), waits for a key and ends. Built
-// twice: linked as examprep is, the baseline of its start-up; linked to ncursesw alone,
-// the baseline of its memory.
+// twice: linked as examprep is, to the same libraries, the baseline of its start-up;
+// linked to ncursesw alone (and the C++ runtime as any program has it), the baseline of
+// its memory.
 #include <curses.h>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 
-int main() {
+int main(int argc, char**) {
   std::setlocale(LC_ALL, "");
   initscr();
   raw();
@@ -15,7 +17,8 @@ int main() {
   nonl();
   keypad(stdscr, TRUE);
   start_color();
-  const std::string text = "Press any key to continue";
+  // One call into the maths library, which examprep links too.
+  const std::string text = std::fmod(argc, 4.0) >= 0 ? "Press any key to continue" : "";
   mvaddstr(19, 50, text.c_str());
   refresh();
   getch();

@@ -9,6 +9,7 @@
 //
 //   bench/run [--quick] [--only GROUP]      (builds the release tree and runs this)
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -543,7 +544,7 @@ void DurableAppend() {
 }
 
 // A get-equal through the record manager against a bare echo of frames of the same sizes
-// over the same kind of socket; each sample is 100 calls.
+// over the same kind of socket.
 void GetEqual() {
   Progress("get-equal");
   int pair[2];
@@ -576,21 +577,28 @@ void GetEqual() {
   request.positionBlock = pos;
   request.key = {1, 0};
   protocol::Answer answer;
-  Row r{"get-equal through recmgr (100 calls)", "ms", {}, "bare socket echo, same frames", {}, "<= 1.5x", 1.5};
-  for (int i = 0; i < Runs(50); ++i) {
+  Row r{"get-equal through recmgr", "us", {}, "bare socket echo, same frames", {}, "<= 1.2x", 1.2};
+  // This process, the server and the echo share one processor, so that a round trip is
+  // two switches there rather than two wake-ups of idle processors, whose time depends
+  // on how deeply they sleep; and the calls take turns one by one.
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  for (pid_t pid : {pid_t(0), echo, recmgrtest::ServerPid()}) sched_setaffinity(pid, sizeof one, &one);
+  for (int i = 0; i < Runs(2000); ++i) {
+    std::vector<uint8_t> key = {uint8_t(1 + 3 * (i % 50)), 0};
+    length = 1385;
     auto start = Clock::now();
-    for (int k = 0; k < 100; ++k) {
-      std::vector<uint8_t> key = {uint8_t(1 + 3 * (k % 50)), 0};
-      length = 1385;
-      if (rmcall::CallRecordManager(rmcall::kGetEqual, pos, record, length, key, 0) != 0) Fail("get-equal failed");
-    }
-    r.ours.push_back(Milliseconds(Clock::now() - start));
+    if (rmcall::CallRecordManager(rmcall::kGetEqual, pos, record, length, key, 0) != 0) Fail("get-equal failed");
+    r.ours.push_back(1000 * Milliseconds(Clock::now() - start));
     start = Clock::now();
-    for (int k = 0; k < 100; ++k) {
-      if (!channel::Exchange(pair[0], request, &answer)) Fail("the echo failed");
-    }
-    r.theirs.push_back(Milliseconds(Clock::now() - start));
+    if (!channel::Exchange(pair[0], request, &answer)) Fail("the echo failed");
+    r.theirs.push_back(1000 * Milliseconds(Clock::now() - start));
   }
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &all);
+  for (pid_t pid : {pid_t(0), recmgrtest::ServerPid()}) sched_setaffinity(pid, sizeof all, &all);
   length = 1385;
   rmcall::CallRecordManager(rmcall::kClose, pos, record, length, name, 0);
   close(pair[0]);
