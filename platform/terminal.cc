@@ -751,6 +751,12 @@ bool StartOn(const char* terminalType, FILE* out, FILE* in) {
   backend.resetCursorStyle = Capability("Se");
   backend.InitColours();
   backend.BindExtraKeys();
+  // Until the screen has once been left and taken up again, curses sends what it has
+  // at every cursor movement, a screen in dozens of writes; leaving it and taking it up
+  // before anything is drawn makes each refresh one write.
+  refresh();
+  endwin();
+  refresh();
   console::UseBackend(&backend);
   backend.CheckSize();
   return true;
