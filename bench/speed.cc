@@ -7,7 +7,7 @@
 // The real programs run in a pseudo-terminal (tests/e2e/session.h) against a private
 // record manager, on a generated bank of 400 questions.
 //
-//   bench/run [--quick] [--only GROUP]      (builds the release tree and runs this)
+//   bench/run [--quick] [--only GROUP] [--examprep PATH]   (builds the release tree, runs this)
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -35,6 +35,7 @@
 #include "recmgr/channel.h"
 #include "recmgr/protocol.h"
 #include "recmgr/testing.h"
+#include "storage/pools.h"
 #include "storage/rmcall.h"
 #include "storage/scores.h"
 #include "tests/e2e/session.h"
@@ -48,6 +49,7 @@ constexpr int kWaitMs = 30000;  // every wait for a screen gives up after this l
 
 bool quick = false;        // --quick: a few runs of each, to try the benchmark itself
 std::string only;          // --only NAME: that group of rows alone
+std::string examprep;      // --examprep PATH: another build's program, to compare
 int Runs(int full) { return quick ? std::max(2, full / 10) : full; }
 
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -132,11 +134,11 @@ void WriteBankSource(const std::string& path) {
     }
     return text.substr(0, length);
   };
-  const int firsts[8] = {1, 501, 1002, 1503, 2004, 2505, 3006, 7000};
+  pools::InitCategoryRanges();
   std::ofstream out(path);
-  for (int first : firsts) {
-    for (int i = 0; i < 50; ++i) {
-      out << "Question: " << first + 3 * i << "\n";
+  for (int c = 1; c <= pools::kCategories; ++c) {
+    for (int i = 0; i < pools::kPlaces; ++i) {
+      out << "Question: " << pools::CategoryRanges[c].first + 3 * i << "\n";
       for (int t = 0; t < 4; ++t) out << "Text: " << line(60 + random() % 16) << "\n";
       for (char c = 'A'; c <= 'E'; ++c) out << c << ": " << line(12 + random() % 30) << "\n";
       out << "Answer: " << char('A' + random() % 5) << "\n";
@@ -146,7 +148,9 @@ void WriteBankSource(const std::string& path) {
   }
 }
 
-std::string Bin(const char* name) { return e2e::Binary(name); }
+std::string Bin(const char* name) {
+  return std::strcmp(name, "examprep") == 0 && !examprep.empty() ? examprep : e2e::Binary(name);
+}
 
 // Runs a program to its end; its wall time in milliseconds, or a failure.
 double TimeCommand(const std::vector<std::string>& argv, const std::string& cwd) {
@@ -626,8 +630,10 @@ int main(int argc, char** argv) {
       quick = true;
     } else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) {
       only = argv[++i];
+    } else if (std::strcmp(argv[i], "--examprep") == 0 && i + 1 < argc) {
+      examprep = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: speedbench [--quick] [--only GROUP]\n"
+      std::fprintf(stderr, "usage: speedbench [--quick] [--only GROUP] [--examprep PATH]\n"
                            "groups: startup timed paging memory import menu append getequal\n");
       return 2;
     }
