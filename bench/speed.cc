@@ -290,12 +290,29 @@ long ProcStatus(pid_t pid, const char* field) {
   return -1;
 }
 
+// Puts these processes (0: this one) on the processor this one runs on, or back on all.
+// A request's round trip over a socket is then switches on one processor rather than
+// wake-ups of idle ones, whose time depends on how deeply they sleep. (Keys through a
+// pseudo-terminal are not timed so: the terminal's own work runs elsewhere in the
+// kernel, and pinned they only vary the more.)
+void OnOneProcessor(std::initializer_list<pid_t> pids, bool one = true) {
+  static const int cpu = sched_getcpu();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (one) {
+    CPU_SET(cpu, &set);
+  } else {
+    for (int c = 0; c < CPU_SETSIZE; ++c) CPU_SET(c, &set);
+  }
+  for (pid_t pid : pids) sched_setaffinity(pid, sizeof set, &set);
+}
+
 // --- The rows -----------------------------------------------------------------------------
 
 void StartUp() {
   Progress("start-up");
   Row r{"start-up to \"Press any key\", 400 questions", "ms", {}, "hello, same libraries", {}, "<= 1.5x", 1.5};
-  for (int i = 0; i < Runs(20); ++i) {
+  for (int i = 0; i < Runs(30); ++i) {
     for (const char* program : {"examprep", "bench_hello"}) {
       const auto start = Clock::now();
       auto s = Start(Bin(program));
@@ -415,7 +432,7 @@ void TimedExam() {
   StartExam(*untimed, false, 2);
   Row keys{"timed exam: letter key to echo", "ms", {}, "untimed exam", {}, "<= 1.1x", 1.1};
   const char letters[2] = {'B', 'C'};
-  for (int i = 0; i < Runs(200); ++i) {
+  for (int i = 0; i < Runs(300); ++i) {
     const char letter = letters[i % 2];
     for (e2e::Session* s : {timed.get(), untimed.get()}) {
       const Timing t = TimeKey(
@@ -469,7 +486,7 @@ void Paging() {
   }
   Row keys{"PgDn/PgUp in an exam", "ms", {}, "repaint of the same two screens", {}, "<= 1.1x", 1.1};
   Row bytes{"bytes per screen change (PgDn/PgUp)", "bytes", {}, "what ncurses needs", {}, "<= 1.0x", 1.0};
-  for (int i = 0; i < Runs(100); ++i) {
+  for (int i = 0; i < Runs(200); ++i) {
     const bool down = i % 2 == 0;
     const benchscreens::Screen& target = screens[down ? 1 : 0];
     for (e2e::Session* s : {exam.get(), repaint.get()}) {
@@ -503,7 +520,7 @@ void MenuKey() {
   auto echo = Start(Bin("bench_echo"));
   if (!echo->WaitFor([&] { return echo->Text(1, 1, 1) == "-"; }, kWaitMs)) Fail("the echo did not start", echo.get());
   Row r{"menu key (arrow) to the new highlight", "ms", {}, "one-cell ncurses echo", {}, "<= 1.1x", 1.1};
-  for (int i = 0; i < Runs(200); ++i) {
+  for (int i = 0; i < Runs(400); ++i) {
     const bool down = i % 2 == 0;
     Timing t = TimeKey(
         *menu, [&] { menu->Key(down ? VTERM_KEY_DOWN : VTERM_KEY_UP); },
@@ -582,13 +599,8 @@ void GetEqual() {
   request.key = {1, 0};
   protocol::Answer answer;
   Row r{"get-equal through recmgr", "us", {}, "bare socket echo, same frames", {}, "<= 1.2x", 1.2};
-  // This process, the server and the echo share one processor, so that a round trip is
-  // two switches there rather than two wake-ups of idle processors, whose time depends
-  // on how deeply they sleep; and the calls take turns one by one.
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(sched_getcpu(), &one);
-  for (pid_t pid : {pid_t(0), echo, recmgrtest::ServerPid()}) sched_setaffinity(pid, sizeof one, &one);
+  // On one processor, the calls taking turns one by one.
+  OnOneProcessor({0, echo, recmgrtest::ServerPid()});
   for (int i = 0; i < Runs(2000); ++i) {
     std::vector<uint8_t> key = {uint8_t(1 + 3 * (i % 50)), 0};
     length = 1385;
@@ -599,10 +611,7 @@ void GetEqual() {
     if (!channel::Exchange(pair[0], request, &answer)) Fail("the echo failed");
     r.theirs.push_back(1000 * Milliseconds(Clock::now() - start));
   }
-  cpu_set_t all;
-  CPU_ZERO(&all);
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) CPU_SET(cpu, &all);
-  for (pid_t pid : {pid_t(0), recmgrtest::ServerPid()}) sched_setaffinity(pid, sizeof all, &all);
+  OnOneProcessor({0, recmgrtest::ServerPid()}, false);
   length = 1385;
   rmcall::CallRecordManager(rmcall::kClose, pos, record, length, name, 0);
   close(pair[0]);
