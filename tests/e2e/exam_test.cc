@@ -52,11 +52,14 @@ std::string FaketimeLibrary() {
 
 // The environment that gives examprep a clock of its own through libfaketime, in UTC,
 // with these settings of it. The sanitizers' runtime wants to be first among the loaded
-// libraries, which a preload prevents: that check is turned off for these runs.
+// libraries, which a preload prevents: that check is turned off for these runs. So is
+// the symbolizer, which the leak check at the program's end starts to match the
+// suppressions: started under the preload too, it now and then fails there ("The futex
+// facility returned an unexpected error code") and the program ends with SIGABRT.
 std::vector<std::string> FakeClockEnvironment(std::vector<std::string> settings) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   std::string asanOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "";
-  asanOptions += "verify_asan_link_order=0";
+  asanOptions += "verify_asan_link_order=0:symbolize=0";
   settings.insert(settings.end(), {"LD_PRELOAD=" + FaketimeLibrary(), "TZ=UTC", "FAKETIME_DONT_FAKE_MONOTONIC=1",
                                    "ASAN_OPTIONS=" + asanOptions});
   return settings;
