@@ -4,6 +4,11 @@
 // read that fails for any other reason (the record buffer would still hold the record
 // before), or when its 50 places are full. A missed entry whose question is not in the
 // bank is skipped, so the missed pool never offers a number that cannot be shown.
+//
+// The scan reads the bank one question at a time, as the record manager would answer
+// each read; the bank's reads in key order fetch many records a round trip and keep
+// them (storage/questions.h), so the scan of a whole bank takes a few round trips and
+// leaves every question it passed in memory.
 #include "storage/pools.h"
 
 #include "platform/console.h"
