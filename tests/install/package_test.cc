@@ -71,6 +71,10 @@ TEST_F(PackageTest, ControlFields) {
   for (const char* library : {"libc6", "libncursesw6", "libtinfo6", "libsqlite3-0", "libstdc++6"}) {
     EXPECT_NE(depends.find(library), std::string::npos) << library << " not in: " << depends;
   }
+  // No program links the spooler's library: examprep loads it when it prints to the
+  // spooler, so it is only recommended.
+  EXPECT_EQ(depends.find("libcups"), std::string::npos) << depends;
+  EXPECT_NE(Field("Recommends").find("libcups2"), std::string::npos);
 }
 
 TEST_F(PackageTest, HoldsTheInstalledFilesUnderUsr) {
