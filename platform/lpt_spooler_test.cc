@@ -86,13 +86,11 @@ class SpoolerTest : public ::testing::Test {
       execl(kCupsd, kCupsd, "-f", "-c", conf.c_str(), "-s", files.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    bool running = false;
-    for (int i = 0; i < 100 && !running; ++i) {
-      running = Tool("lpstat -r");
-      if (!running) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ready_ = running && Tool(std::string("lpadmin -p ") + kQueue + " -E -v capture:" + jobs_.string()) &&
-             Tool(std::string("lpadmin -d ") + kQueue);
+    // On a busy machine the scheduler takes a while to answer, and a while longer to take
+    // its first queue: each step is tried until it works, for up to half a minute.
+    ready_ = Eventually("lpstat -r") &&
+             Eventually(std::string("lpadmin -p ") + kQueue + " -E -v capture:" + jobs_.string()) &&
+             Eventually(std::string("lpadmin -d ") + kQueue);
     if (!ready_) std::fprintf(stderr, "%s", ReadFile(dir_ / "log/error_log").c_str());
   }
 
@@ -118,6 +116,13 @@ class SpoolerTest : public ::testing::Test {
   // Runs one of the spooler's command-line tools; true when it succeeded.
   static bool Tool(const std::string& command) {
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+  }
+  static bool Eventually(const std::string& command) {
+    for (int i = 0; i < 300; ++i) {
+      if (Tool(command)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
 
   // The bytes of each job the queue printed, in the order they came, once count of them
