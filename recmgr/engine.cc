@@ -36,9 +36,26 @@ struct FileDefinition {
   bool variableLength = false;
 };
 
+// What the system says of a file that changes whenever it is written or replaced: a
+// rename over it gives another inode, a write changes its times (the change time is set
+// by the system alone: no one can put it back).
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const Identity& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
 struct OpenFile {
   std::string path;
   bool readOnly = false;           // opened for reading only: writes answer 46
+  bool immutable = false;          // read without locks or log (a read-only file, log empty)
+  bool logReplayed = false;        // its log held writes when it was opened (a crash)
   dev_t device = 0;
   ino_t inode = 0;
   sqlite3* db = nullptr;
@@ -52,6 +69,13 @@ struct OpenFile {
   FileDefinition definition;
   int handles = 0;
   ClientId transactionOwner = 0;   // the client whose transaction this file joined
+  // A file whose last handle went is kept open for a while (see Linger): since when, and
+  // how the file stood then. Detached: its empty log's name was taken from the directory,
+  // so that nothing is left beside the file; it is read as it is, and opened again
+  // before anything is written into it.
+  Clock::time_point lingeringSince;
+  Identity lingeringAs;
+  bool detached = false;
 };
 
 // Where a handle stands for get-next and update.
@@ -66,6 +90,40 @@ struct Handle {
 };
 
 std::map<std::string, std::unique_ptr<OpenFile>> openFiles;  // by canonical path
+
+// A file closed with nothing written through it stays open this long, at most this many
+// at once: the next session that opens it finds it at once, its pages in memory, with no
+// log to make beside it (opening and reading a bank of a few hundred questions afresh
+// costs more than the rest of a session's start).
+constexpr auto kLingerTime = std::chrono::minutes(10);
+constexpr size_t kLingeringFiles = 8;
+Clock::duration lingerLimit = kLingerTime;
+
+bool IdentityOf(const std::string& path, Identity* identity) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  *identity = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+// The files that passed the quick check, by canonical path, as they were then. Opening
+// one again that is still exactly so (and has no log to replay) skips the check, which
+// reads every page of the file: the question bank is checked once after each import, not
+// at every session's start. A file written since, replaced or touched is checked again.
+std::map<std::string, Identity> checkedFiles;
+constexpr size_t kCheckedFilesKept = 64;
+
+void RememberChecked(const std::string& path, const Identity& identity) {
+  if (checkedFiles.size() >= kCheckedFilesKept && checkedFiles.count(path) == 0) {
+    checkedFiles.erase(checkedFiles.begin());
+  }
+  checkedFiles[path] = identity;
+}
+
+bool CheckedAsItIs(const std::string& path, const Identity& identity) {
+  const auto it = checkedFiles.find(path);
+  return it != checkedFiles.end() && it->second == identity;
+}
 std::map<uint32_t, Handle> handles;
 uint32_t lastHandle = 0;
 int pageLimit = 0;
@@ -250,9 +308,10 @@ std::vector<uint8_t> KeyBytes(int64_t key, uint16_t length) {
 }
 
 void CloseDatabase(OpenFile* file) {
-  for (sqlite3_stmt* st : {file->equal, file->next, file->greaterOrEqual, file->lessOrEqual,
-                           file->insert, file->update, file->range}) {
-    sqlite3_finalize(st);
+  for (sqlite3_stmt** st : {&file->equal, &file->next, &file->greaterOrEqual, &file->lessOrEqual,
+                            &file->insert, &file->update, &file->range}) {
+    sqlite3_finalize(*st);
+    *st = nullptr;
   }
   sqlite3_close(file->db);
   file->db = nullptr;
@@ -296,21 +355,27 @@ std::string FileUri(const std::string& path) {
   return uri;
 }
 
-// Opens the database behind an examined file of ours, after a quick check of its pages:
-// a damaged file is refused with 2.
+// Opens the database behind an examined file of ours, after a quick check of its pages
+// (unless it passed one as it is now, see checkedFiles): a damaged file is refused with 2.
 //
 // A read-only file cannot have the exclusive lock that keeps the index of its log in
 // memory, nor (in a read-only directory) an index file beside it. While its log holds
 // nothing, which is how this server leaves every file it closes, it is opened as
 // immutable: read without locks, log or index. A log with writes in it (a crash) must be
 // read, so then the plain read-only open is tried, which needs its index.
-int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
-  auto file = std::make_unique<OpenFile>();
-  file->path = path;
+//
+// Fills the file's database, statements and definition (file->path names it); on a
+// failure they stay empty.
+int16_t OpenDatabase(OpenFile* file) {
+  const std::string& path = file->path;
   file->readOnly = ReadOnly(path);
   struct stat log {};
   const bool logPending = stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0;
+  Identity before;
+  const bool identified = IdentityOf(path, &before);
   const bool immutable = file->readOnly && !logPending;
+  file->immutable = immutable;
+  file->logReplayed = logPending;
   const std::string name = !file->readOnly ? path : FileUri(path) + (immutable ? "?immutable=1" : "?mode=ro");
   int rc = sqlite3_open_v2(name.c_str(), &file->db,
                            file->readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX
@@ -318,6 +383,7 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
                            nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close(file->db);
+    file->db = nullptr;
     return Failure(path, rc);
   }
   sqlite3_extended_result_codes(file->db, 1);
@@ -340,11 +406,19 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
   }
   int16_t status = protocol::kStatusOk;
   if (rc != SQLITE_OK) status = Failure(path, rc);
-  if (status == protocol::kStatusOk) {
+  const bool unchanged = identified && !logPending && CheckedAsItIs(path, before);
+  if (status == protocol::kStatusOk && !unchanged) {
+    checkedFiles.erase(path);
     std::string verdict;
     rc = ExecText(file->db, "PRAGMA quick_check", &verdict);
     if (rc == SQLITE_OK && verdict != "ok") rc = SQLITE_CORRUPT;
     if (rc != SQLITE_OK) status = Failure(path, rc);
+    // Only a file that stood still while it was checked is known to be the one checked.
+    Identity after;
+    if (status == protocol::kStatusOk && identified && !logPending && IdentityOf(path, &after) &&
+        after == before) {
+      RememberChecked(path, before);
+    }
   }
 
   if (status == protocol::kStatusOk) {
@@ -376,12 +450,8 @@ int16_t OpenDatabase(const std::string& path, std::unique_ptr<OpenFile>* out) {
         Prepare(file->db, "SELECT k, v FROM rec WHERE k >= ?1 ORDER BY k", &file->range))) {
     status = protocol::kStatusNotRecordManagerFile;
   }
-  if (status != protocol::kStatusOk) {
-    CloseDatabase(file.get());
-    return status;
-  }
-  *out = std::move(file);
-  return protocol::kStatusOk;
+  if (status != protocol::kStatusOk) CloseDatabase(file);
+  return status;
 }
 
 Handle* FindHandle(ClientId client, const protocol::PositionBlock& block) {
@@ -399,19 +469,89 @@ Handle* FindHandle(ClientId client, const protocol::PositionBlock& block) {
   return &it->second;
 }
 
+void CloseFile(OpenFile* file) {
+  CloseDatabase(file);
+  const std::string path = file->path;
+  openFiles.erase(path);
+}
+
+size_t LingeringFiles() {
+  size_t count = 0;
+  for (const auto& [path, file] : openFiles) count += file->handles == 0;
+  return count;
+}
+
+// Keeps a file open after its last handle went, when nothing was written through it and
+// it is still the file at its path. Its log is empty, and its name is taken from the
+// directory: a file closed by the server has nothing beside it, and a bank renamed over
+// this one gets no stale log. SQLite is told to keep the log it has (it would remove
+// the log at that name at the end, whoever's it is by then).
+bool Linger(OpenFile* file) {
+  if (lingerLimit <= Clock::duration::zero() || file->db == nullptr || file->logReplayed ||
+      file->transactionOwner != 0 || (file->readOnly && !file->immutable) ||
+      sqlite3_total_changes(file->db) != 0 || !IdentityOf(file->path, &file->lingeringAs) ||
+      file->lingeringAs.device != file->device || file->lingeringAs.inode != file->inode) {
+    return false;
+  }
+  if (!file->readOnly && !file->detached) {
+    int keep = 1;
+    if (sqlite3_file_control(file->db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK) return false;
+    unlink((file->path + "-wal").c_str());
+    file->detached = true;
+  }
+  file->lingeringSince = Clock::now();
+  while (LingeringFiles() > kLingeringFiles) {
+    OpenFile* oldest = nullptr;
+    for (const auto& [path, other] : openFiles) {
+      if (other->handles == 0 && (oldest == nullptr || other->lingeringSince < oldest->lingeringSince)) {
+        oldest = other.get();
+      }
+    }
+    CloseFile(oldest);
+  }
+  return true;
+}
+
+// Whether a file kept open after its last close is still the one at name, under the
+// name it was left at, as it was left (not renamed, replaced, written or touched since)
+// and to be opened the same way.
+bool StillAsLeft(const OpenFile& file, const std::string& name) {
+  char canonical[PATH_MAX];
+  Identity now;
+  return realpath(name.c_str(), canonical) != nullptr && file.path == canonical &&
+         IdentityOf(name, &now) && now == file.lingeringAs && ReadOnly(file.path) == file.readOnly;
+}
+
+// Opens a detached file again, so that it has a log to write into; its handles and
+// their places stay. The old database goes first: two of this process on one file would
+// lock each other out.
+int16_t Reattach(OpenFile* file) {
+  Identity now;
+  if (!IdentityOf(file->path, &now) || now.device != file->device || now.inode != file->inode) {
+    rmlog::Write("%s: replaced while open; nothing is written into it", file->path.c_str());
+    return protocol::kStatusIoError;
+  }
+  CloseDatabase(file);
+  file->detached = false;
+  return OpenDatabase(file);
+}
+
 void ReleaseHandle(std::map<uint32_t, Handle>::iterator it) {
   OpenFile* file = it->second.file;
   handles.erase(it);
-  if (--file->handles == 0) {
-    CloseDatabase(file);
-    openFiles.erase(file->path);
-  }
+  if (--file->handles == 0 && !Linger(file)) CloseFile(file);
 }
 
 int16_t Open(ClientId client, const Request& request, Answer* answer) {
   std::string name;
   if (!FileName(request, &name)) return protocol::kStatusInvalidFileName;
+  // Files kept after their last close that name meets but that are no longer what it
+  // names go, one by one (the old file at that name, and this one under another name).
   OpenFile* file = FindOpenFile(name);
+  while (file != nullptr && file->handles == 0 && !StillAsLeft(*file, name)) {
+    CloseFile(file);
+    file = FindOpenFile(name);
+  }
   if (file == nullptr) {
     switch (Examine(name)) {
       case Kind::kOurs:
@@ -429,8 +569,9 @@ int16_t Open(ClientId client, const Request& request, Answer* answer) {
     }
     char canonical[PATH_MAX];
     if (realpath(name.c_str(), canonical) == nullptr) return protocol::kStatusIoError;
-    std::unique_ptr<OpenFile> opened;
-    const int16_t status = OpenDatabase(canonical, &opened);
+    auto opened = std::make_unique<OpenFile>();
+    opened->path = canonical;
+    const int16_t status = OpenDatabase(opened.get());
     if (status != protocol::kStatusOk) return status;
     file = opened.get();
     openFiles[canonical] = std::move(opened);
@@ -499,7 +640,10 @@ int16_t Create(const Request& request) {
   const int16_t definitionStatus = ParseDefinition(request.data, &definition);
   if (definitionStatus != protocol::kStatusOk) return definitionStatus;
 
-  if (FindOpenFile(name) != nullptr) return protocol::kStatusFileInUse;
+  while (OpenFile* open = FindOpenFile(name)) {
+    if (open->handles > 0) return protocol::kStatusFileInUse;
+    CloseFile(open);  // kept after its last close: it goes now
+  }
   std::string target = name;
   switch (Examine(name)) {
     case Kind::kMissing:
@@ -855,6 +999,14 @@ int16_t Dispatch(ClientId client, const Request& request, Answer* answer, bool* 
     }
     return protocol::kStatusFileInUse;
   }
+  // A file kept after its last close is read as it is; what may write opens it anew first.
+  const bool writes = open != nullptr || request.operation == protocol::kOpInsert ||
+                      request.operation == protocol::kOpUpdate;
+  if (writes && file->detached) {
+    const int16_t reopened = Reattach(file);
+    if (reopened != protocol::kStatusOk) return reopened;
+  }
+  if (file->db == nullptr) return protocol::kStatusIoError;  // lost in a failed reopen
   if (open != nullptr) {
     const int16_t joined = Join(client, *open, file);
     if (joined != protocol::kStatusOk) return joined;
@@ -907,26 +1059,35 @@ void CloseAll() {
   for (auto& [client, transaction] : transactions) RollBack(transaction);
   transactions.clear();
   while (!handles.empty()) ReleaseHandle(handles.begin());
+  while (!openFiles.empty()) CloseFile(openFiles.begin()->second.get());
 }
 
-void ExpireTransactions() {
+void ExpireIdle() {
   const Clock::time_point now = Clock::now();
   for (auto& [client, transaction] : transactions) {
     if (!transaction.lost && now - transaction.lastRequest >= idleLimit) {
       Lose(client, transaction, "its client sent nothing for too long");
     }
   }
+  for (auto it = openFiles.begin(); it != openFiles.end();) {
+    OpenFile* file = (it++)->second.get();
+    if (file->handles == 0 && now - file->lingeringSince >= lingerLimit) CloseFile(file);
+  }
 }
 
 int MillisecondsToNextExpiry() {
   const Clock::time_point now = Clock::now();
   int64_t soonest = -1;
-  for (const auto& [client, transaction] : transactions) {
-    if (transaction.lost) continue;
-    const int64_t left = std::max<int64_t>(
-        0, std::chrono::duration_cast<std::chrono::milliseconds>(transaction.lastRequest + idleLimit - now)
-               .count() + 1);
+  auto consider = [&](Clock::time_point at) {
+    const int64_t left =
+        std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(at - now).count() + 1);
     if (soonest < 0 || left < soonest) soonest = left;
+  };
+  for (const auto& [client, transaction] : transactions) {
+    if (!transaction.lost) consider(transaction.lastRequest + idleLimit);
+  }
+  for (const auto& [path, file] : openFiles) {
+    if (file->handles == 0) consider(file->lingeringSince + lingerLimit);
   }
   return int(std::min<int64_t>(soonest, INT_MAX));
 }
@@ -934,6 +1095,7 @@ int MillisecondsToNextExpiry() {
 std::vector<protocol::ServerInfo::File> OpenFiles() {
   std::vector<protocol::ServerInfo::File> files;
   for (const auto& [path, file] : openFiles) {
+    if (file->handles == 0) continue;  // kept after its last close: closed to its clients
     files.push_back({uint16_t(std::min(file->handles, int(UINT16_MAX))), path});
   }
   return files;
@@ -944,5 +1106,7 @@ void SetPageLimitForTesting(int pages) { pageLimit = pages; }
 void SetTransactionIdleLimitForTesting(int milliseconds) {
   idleLimit = std::chrono::milliseconds(milliseconds);
 }
+
+void SetLingerLimitForTesting(int milliseconds) { lingerLimit = std::chrono::milliseconds(milliseconds); }
 
 }  // namespace engine

@@ -26,12 +26,17 @@ void CloseClient(ClientId client);
 void CloseAll();
 
 // Throws away the transactions whose client has been silent for the idle limit
-// (protocol::kTransactionIdleSeconds); MillisecondsToNextExpiry says when to call it
-// next (-1: no transaction is open).
-void ExpireTransactions();
+// (protocol::kTransactionIdleSeconds), and closes the files kept open after their last
+// close for long enough; MillisecondsToNextExpiry says when to call it next (-1: never).
+//
+// A file whose last handle goes with nothing written through it stays open for some
+// minutes (engine.cc says how long, and how many at most), so that the next open of it,
+// as long as the file at its path is still exactly the one left, costs next to nothing;
+// a file replaced or changed meanwhile is opened and checked afresh.
+void ExpireIdle();
 int MillisecondsToNextExpiry();
 
-// The open files by name, with how many handles each has.
+// The files open to clients by name, with how many handles each has.
 std::vector<protocol::ServerInfo::File> OpenFiles();
 
 // Tests only: every file opened from now on may grow to at most this many database
@@ -40,6 +45,9 @@ void SetPageLimitForTesting(int pages);
 
 // Tests only: the transaction idle limit in place of kTransactionIdleSeconds.
 void SetTransactionIdleLimitForTesting(int milliseconds);
+
+// Tests only: how long a file stays open after its last close (0: it is closed at once).
+void SetLingerLimitForTesting(int milliseconds);
 
 }  // namespace engine
 

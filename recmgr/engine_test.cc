@@ -245,3 +245,157 @@ TEST_F(EngineTest, DamageSweepNeverCrashesLoopsOrWalksBack) {
 }
 
 }  // namespace
+
+// Whether the server holds a descriptor of the file: it keeps a file open for a while
+// after its last close when nothing was written through it.
+bool ServerHolds(const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(recmgrtest::ServerPid()) + "/fd";
+  for (const auto& entry : std::filesystem::directory_iterator(fds)) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(entry.path(), error) == path) return true;
+  }
+  return false;
+}
+
+// Opens, reads and closes a file: what a session that only reads does.
+void ReadAndClose(const std::string& path) {
+  PositionBlock pos{};
+  ASSERT_EQ(rmcalltest::Open(path, pos), 0) << path;
+  ASSERT_EQ(rmcalltest::Read(rmcall::kGetGreaterOrEqual, pos, 1), 0) << path;
+  ASSERT_EQ(rmcalltest::Close(pos), 0) << path;
+}
+
+// A file read and closed, then changed on disk before it is opened again. The server has
+// kept it open since the close (true), or only remembers that it passed the check at
+// its open (false); either way what stands at the name now is what opens, and it is
+// checked again unless it is exactly the file that was left.
+class ReopenTest : public EngineTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  std::vector<std::string> ServerArgs() override {
+    return GetParam() ? std::vector<std::string>{} : std::vector<std::string>{"--test-linger-ms", "0"};
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(KeptOpenOrClosed, ReopenTest, ::testing::Bool());
+
+// Junk over the last page, which holds records only: the file still opens as ours, and
+// only the check finds the damage.
+void Junk(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDWR);
+  struct stat st {};
+  fstat(fd, &st);
+  const std::vector<uint8_t> junk(4096, 0xA5);
+  ASSERT_EQ(pwrite(fd, junk.data(), junk.size(), st.st_size - off_t(junk.size())), ssize_t(junk.size()));
+  close(fd);
+}
+
+TEST_P(ReopenTest, WhatStandsAtTheNameNowIsWhatOpens) {
+  const std::string other = Path("other");
+  MakeClosedFile(other, 5);
+  PositionBlock otherPos{};
+  ASSERT_EQ(rmcalltest::Open(other, otherPos), 0);
+  ASSERT_EQ(rmcalltest::Read(rmcall::kGetEqual, otherPos, 5), 0);
+  ASSERT_EQ(rmcalltest::Write(rmcall::kUpdate, otherPos, Record(5, 55)), 0);
+  ASSERT_EQ(rmcalltest::Close(otherPos), 0);
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    int16_t open;        // what the open answers
+    int16_t count;       // then the record 5 holds this count (0: not looked at)
+    int16_t insert;      // and an insert of record 9999 answers this
+  } cases[] = {
+      {"unchanged", [](const std::string&) {}, 0, 5, 0},
+      {"damaged in place", Junk, 2, 0, 0},
+      {"damaged, its times put back",
+       [](const std::string& path) {
+         struct stat st {};
+         stat(path.c_str(), &st);
+         Junk(path);
+         const timespec times[2] = {st.st_atim, st.st_mtim};
+         utimensat(AT_FDCWD, path.c_str(), times, 0);
+       },
+       2, 0, 0},
+      {"replaced by a damaged copy",
+       [](const std::string& path) {
+         Copy(path, path + ".copy");
+         Junk(path + ".copy");
+         rename((path + ".copy").c_str(), path.c_str());
+       },
+       2, 0, 0},
+      {"replaced by another file",
+       [&](const std::string& path) {
+         Copy(other, path + ".copy");
+         rename((path + ".copy").c_str(), path.c_str());
+       },
+       0, 55, 0},
+      {"replaced by a file read and closed",
+       [&](const std::string& path) {
+         Copy(other, path + ".copy");
+         ReadAndClose(path + ".copy");
+         rename((path + ".copy").c_str(), path.c_str());
+       },
+       0, 55, 0},
+      {"made read-only", [](const std::string& path) { chmod(path.c_str(), 0444); }, 0, 5, 46},
+  };
+  const std::string pristine = Path("pristine");
+  MakeClosedFile(pristine, 600);
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string file = Path("file" + std::to_string(n++));
+    Copy(pristine, file);
+    ReadAndClose(file);
+    EXPECT_FALSE(Exists(file + "-wal")) << c.what;  // nothing is left beside a closed file
+    c.change(file);
+    PositionBlock pos{};
+    ASSERT_EQ(rmcalltest::Open(file, pos), c.open) << c.what;
+    if (c.open != 0) continue;
+    std::vector<uint8_t> record;
+    EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, pos, 5, &record), 0) << c.what;
+    EXPECT_EQ(record, Record(5, c.count)) << c.what;
+    EXPECT_EQ(rmcalltest::Write(rmcall::kInsert, pos, Record(9999, 1)), c.insert) << c.what;
+    EXPECT_EQ(rmcalltest::Close(pos), 0) << c.what;
+  }
+}
+
+// A file kept open after its close and taken up again writes as any other: inserts on
+// their own and inside a transaction survive the server's death.
+TEST_F(EngineTest, AFileKeptOpenAfterItsCloseIsWrittenDurably) {
+  const std::string file = Path("Missed.000");
+  MakeClosedFile(file, 3);
+  ReadAndClose(file);
+  EXPECT_TRUE(ServerHolds(file));
+  PositionBlock pos{};
+  ASSERT_EQ(rmcalltest::Open(file, pos), 0);
+  ASSERT_EQ(rmcalltest::Write(rmcall::kInsert, pos, Record(4, 4)), 0);
+  ASSERT_EQ(rmcalltest::Close(pos), 0);
+  ReadAndClose(file);
+  ASSERT_EQ(rmcalltest::Open(file, pos), 0);
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kBeginTransaction), 0);
+  ASSERT_EQ(rmcalltest::Write(rmcall::kInsert, pos, Record(5, 5)), 0);
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kEndTransaction), 0);
+  recmgrtest::KillServer();
+  ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
+  for (int16_t k = 1; k <= 5; ++k) {
+    std::vector<uint8_t> record;
+    EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, pos, k, &record), 0) << k;
+    EXPECT_EQ(record, Record(k, k)) << k;
+  }
+}
+
+class LingerTest : public EngineTest {
+ protected:
+  std::vector<std::string> ServerArgs() override { return {"--test-linger-ms", "100"}; }
+};
+
+TEST_F(LingerTest, AFileKeptOpenAfterItsCloseIsClosedInTime) {
+  const std::string file = Path("Question.000");
+  MakeClosedFile(file, 3);
+  ReadAndClose(file);
+  bool held = true;
+  for (int wait = 0; wait < 500 && held; ++wait) {
+    held = ServerHolds(file);
+    if (held) usleep(10000);
+  }
+  EXPECT_FALSE(held);
+  ReadAndClose(file);  // and opens again as ever
+}

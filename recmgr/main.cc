@@ -47,6 +47,7 @@ bool ParseCount(const char* text, int* count) {
 //   --test-busy-answers N   answer the first N multi-user requests with busy
 //   --test-page-limit N     let no file grow beyond N database pages (a full disk)
 //   --test-transaction-idle-ms N   abort a transaction whose client is silent N ms
+//   --test-linger-ms N      keep a file open N ms after its last close (0: not at all)
 //   --test-log-limit N      begin a new log file beyond N bytes (start only)
 int logLimit = int(rmlog::kDefaultLimit);
 
@@ -61,6 +62,10 @@ bool ParseOptions(int argc, char** argv, server::Options* options) {
       engine::SetPageLimitForTesting(pages);
     } else if (std::strcmp(argv[i], "--test-transaction-idle-ms") == 0 && hasValue) {
       if (!ParseCount(argv[++i], &options->transactionIdleMs)) return false;
+    } else if (std::strcmp(argv[i], "--test-linger-ms") == 0 && hasValue) {
+      int milliseconds = 0;
+      if (!ParseCount(argv[++i], &milliseconds)) return false;
+      engine::SetLingerLimitForTesting(milliseconds);
     } else if (std::strcmp(argv[i], "--test-log-limit") == 0 && hasValue) {
       if (!ParseCount(argv[++i], &logLimit)) return false;
     } else {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <list>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -32,6 +33,12 @@ constexpr int kStopFlushMs = 1000;
 constexpr int kListenBacklog = 64;
 constexpr const char* kLockSuffix = ".lock";
 constexpr int kActivatedFd = 3;  // the first socket socket activation hands over
+// Memory the server frees stays its own up to this much: each file opened fills SQLite's
+// page cache and each batch answer takes tens of KiB, and given back to the system at
+// every close they would be faulted in and zeroed again at the next open, which was
+// most of the cost of opening and scanning a file of a few hundred pages.
+constexpr int kKeptFreeMemory = 16 << 20;
+constexpr int kLargestHeapBlock = 1 << 20;  // larger blocks are mapped on their own
 
 struct Connection {
   int fd = -1;
@@ -371,6 +378,8 @@ recmgr::Status Adopt(int* listenFd, std::string* path) {
 void Serve(int listenFd, const std::string& path, const Options& options) {
   busyLeft = options.busyAnswers;
   socketPath = path;
+  mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
+  mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
   startTime = std::chrono::steady_clock::now();
   if (options.transactionIdleMs > 0) engine::SetTransactionIdleLimitForTesting(options.transactionIdleMs);
   struct stat ours {};
@@ -414,7 +423,7 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
     }
     timespec expiry{expiryMs / 1000, long(expiryMs % 1000) * 1000000};
     const int ready = ppoll(fds.data(), fds.size(), expiryMs < 0 ? nullptr : &expiry, &waitMask);
-    engine::ExpireTransactions();
+    engine::ExpireIdle();
     if (ready <= 0) continue;
     for (size_t i = 0; i < polled.size(); ++i) {
       Connection& c = *polled[i];
