@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <map>
 #include <memory>
+#include <span>
 #include <sqlite3.h>
 #include <string>
 #include <sys/random.h>
@@ -703,14 +704,18 @@ int16_t Create(const Request& request) {
   return protocol::kStatusOk;
 }
 
-// Checks the record of an insert or update against the file's record length.
-bool RecordFits(const OpenFile& file, const Request& request) {
-  const size_t size = request.data.size();
-  if (size != request.dataLength || size < file.definition.recordLength) return false;
+// Checks a record against the file's record length.
+bool RecordFits(const OpenFile& file, size_t size) {
+  if (size < file.definition.recordLength) return false;
   return size == file.definition.recordLength || file.definition.variableLength;
 }
 
-int16_t StepWrite(const OpenFile& file, sqlite3_stmt* st, int64_t key, const std::vector<uint8_t>& record) {
+// The record of an insert or update: the whole data it offers.
+bool RecordFits(const OpenFile& file, const Request& request) {
+  return request.data.size() == request.dataLength && RecordFits(file, request.data.size());
+}
+
+int16_t StepWrite(const OpenFile& file, sqlite3_stmt* st, int64_t key, std::span<const uint8_t> record) {
   sqlite3_bind_int64(st, 1, key);
   sqlite3_bind_blob(st, 2, record.data(), int(record.size()), SQLITE_STATIC);
   const int rc = sqlite3_step(st);
@@ -736,6 +741,64 @@ int16_t Write(Handle& handle, const Request& request, Answer* answer) {
   handle.current = key;
   answer->key = KeyBytes(key, file.definition.keyLength);
   return protocol::kStatusOk;
+}
+
+int ExecSql(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// The batch insert (see protocol.h): all the records or none, in one SQLite transaction
+// of its own, or in a savepoint of the client's transaction.
+int16_t WriteBatch(Handle& handle, const Request& request, Answer* answer, bool inTransaction) {
+  OpenFile& file = *handle.file;
+  if (request.keyNumber != 0) return protocol::kStatusInvalidKeyNumber;
+  if (file.readOnly) return protocol::kStatusAccessDenied;
+  const std::span<const uint8_t> data(request.data);
+  if (data.size() != request.dataLength || data.size() < protocol::kBatchHeaderSize || data[2] != 0) {
+    return protocol::kStatusRecordBuffer;
+  }
+  std::vector<std::span<const uint8_t>> records;
+  size_t offset = 0;
+  std::span<const uint8_t> record;
+  while (protocol::NextBatchRecord(data, &offset, &record)) records.push_back(record);
+  if (records.empty() || records.size() != protocol::LoadU16(data.data()) || offset != data.size()) {
+    return protocol::kStatusRecordBuffer;
+  }
+  int rc = ExecSql(file.db, inTransaction ? "SAVEPOINT batch" : "BEGIN");
+  if (rc != SQLITE_OK) return Failure(file.path, rc);
+  int16_t status = protocol::kStatusOk;
+  uint16_t done = 0;
+  int64_t key = 0;
+  for (; done < records.size(); ++done) {
+    const std::span<const uint8_t> r = records[done];
+    if (!RecordFits(file, r.size())) {
+      status = protocol::kStatusRecordBuffer;
+      break;
+    }
+    key = KeyFromBytes(r.data() + file.definition.keyOffset, file.definition.keyLength);
+    status = StepWrite(file, file.insert, key, r);
+    if (status != protocol::kStatusOk) break;
+  }
+  if (status == protocol::kStatusOk) {
+    rc = ExecSql(file.db, inTransaction ? "RELEASE batch" : "COMMIT");
+    if (rc != SQLITE_OK) status = Failure(file.path, rc);
+  }
+  if (status != protocol::kStatusOk) {
+    // SQLite may have rolled back already (a full disk); then these find nothing to do.
+    if (inTransaction) {
+      ExecSql(file.db, "ROLLBACK TO batch");
+      ExecSql(file.db, "RELEASE batch");
+    } else if (!sqlite3_get_autocommit(file.db)) {
+      ExecSql(file.db, "ROLLBACK");
+    }
+  }
+  answer->data.resize(2);
+  protocol::StoreU16(answer->data.data(), done);
+  answer->dataLength = 2;
+  if (status == protocol::kStatusOk) {
+    handle.place = Place::kAt;
+    handle.current = key;
+    answer->key = KeyBytes(key, file.definition.keyLength);
+  }
+  return status;
 }
 
 int16_t Read(Handle& handle, const Request& request, Answer* answer) {
@@ -825,6 +888,10 @@ int16_t Read(Handle& handle, const Request& request, Answer* answer) {
 int16_t ReadBatch(Handle& handle, const Request& request, Answer* answer) {
   OpenFile& file = *handle.file;
   if (request.keyNumber != 0) return protocol::kStatusInvalidKeyNumber;
+  // Whole records, or only these parts of each (the batch read of parts).
+  std::vector<protocol::BatchPart> parts;
+  const bool inParts = request.operation == protocol::kOpGetBatchParts;
+  if (inParts && !protocol::DecodeBatchParts(request.data, &parts)) return protocol::kStatusRecordBuffer;
   int64_t start = INT64_MIN;
   if (request.key.empty()) {
     if (handle.place == Place::kNone) return protocol::kStatusInvalidPositioning;
@@ -835,6 +902,7 @@ int16_t ReadBatch(Handle& handle, const Request& request, Answer* answer) {
     start = KeyFromBytes(request.key.data(), file.definition.keyLength);
   }
   std::vector<uint8_t> out(protocol::kBatchHeaderSize, 0);
+  out.reserve(request.dataLength);
   uint16_t count = 0;
   int64_t last = start;
   int16_t status = protocol::kStatusOk;
@@ -863,14 +931,27 @@ int16_t ReadBatch(Handle& handle, const Request& request, Answer* answer) {
     }
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(st, 1));
     const size_t size = size_t(sqlite3_column_bytes(st, 1));
-    if (out.size() + protocol::kBatchEntryHeaderSize + size > request.dataLength) {
+    const size_t entry = inParts ? protocol::kBatchPartEntryHeaderSize + protocol::BatchPartBytes(parts, size)
+                                 : protocol::kBatchEntryHeaderSize + size;
+    if (size > protocol::kMaxDataBytes || out.size() + entry > request.dataLength) {
       if (count == 0) status = protocol::kStatusRecordBuffer;
       break;
     }
     const size_t at = out.size();
-    out.resize(at + protocol::kBatchEntryHeaderSize);
-    protocol::StoreU16(out.data() + at, uint16_t(size));
-    out.insert(out.end(), bytes, bytes + size);
+    if (inParts) {
+      out.resize(at + protocol::kBatchPartEntryHeaderSize);
+      protocol::StoreU16(out.data() + at, uint16_t(size));
+      protocol::StoreU16(out.data() + at + 2, uint16_t(entry - protocol::kBatchPartEntryHeaderSize));
+      for (const protocol::BatchPart& part : parts) {
+        if (part.offset >= size) continue;
+        const size_t length = std::min<size_t>(part.length, size - part.offset);
+        out.insert(out.end(), bytes + part.offset, bytes + part.offset + length);
+      }
+    } else {
+      out.resize(at + protocol::kBatchEntryHeaderSize);
+      protocol::StoreU16(out.data() + at, uint16_t(size));
+      out.insert(out.end(), bytes, bytes + size);
+    }
     last = key;
     if (++count == UINT16_MAX) break;
   }
@@ -885,8 +966,6 @@ int16_t ReadBatch(Handle& handle, const Request& request, Answer* answer) {
   }
   return status;
 }
-
-int ExecSql(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
 // Throws away what the transaction wrote and lets its files go.
 void RollBack(Transaction& transaction) {
@@ -978,6 +1057,8 @@ int16_t Dispatch(ClientId client, const Request& request, Answer* answer, bool* 
     case protocol::kOpGetGreaterOrEqual:
     case protocol::kOpGetLessOrEqual:
     case protocol::kOpGetBatch:
+    case protocol::kOpGetBatchParts:
+    case protocol::kOpInsertBatch:
       break;
     default:
       return protocol::kStatusInvalidOperation;
@@ -1001,7 +1082,7 @@ int16_t Dispatch(ClientId client, const Request& request, Answer* answer, bool* 
   }
   // A file kept after its last close is read as it is; what may write opens it anew first.
   const bool writes = open != nullptr || request.operation == protocol::kOpInsert ||
-                      request.operation == protocol::kOpUpdate;
+                      request.operation == protocol::kOpUpdate || request.operation == protocol::kOpInsertBatch;
   if (writes && file->detached) {
     const int16_t reopened = Reattach(file);
     if (reopened != protocol::kStatusOk) return reopened;
@@ -1017,7 +1098,11 @@ int16_t Dispatch(ClientId client, const Request& request, Answer* answer, bool* 
     case protocol::kOpUpdate:
       status = Write(*handle, request, answer);
       break;
+    case protocol::kOpInsertBatch:
+      status = WriteBatch(*handle, request, answer, open != nullptr);
+      break;
     case protocol::kOpGetBatch:
+    case protocol::kOpGetBatchParts:
       status = ReadBatch(*handle, request, answer);
       break;
     default:

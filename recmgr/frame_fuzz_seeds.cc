@@ -1,8 +1,10 @@
 // Writes a few valid frame streams into a directory, as the fuzz target's first corpus:
 // a request of each kind of content, an answer, a greeting, the frames of version 2's
-// operations, and two requests in a row.
+// operations (with the batch read of parts and the batch insert), and two requests in a
+// row.
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,13 +65,32 @@ int main(int argc, char** argv) {
   protocol::Answer infoAnswer;
   infoAnswer.data = protocol::EncodeServerInfo(info, protocol::kMaxDataBytes);
   infoAnswer.dataLength = uint16_t(infoAnswer.data.size());
+  // The batch read of parts (the number and right answer of each question) and its
+  // answer of two records, and a batch insert of two records.
+  protocol::Request parts;
+  parts.operation = protocol::kOpGetBatchParts;
+  parts.data = protocol::EncodeBatchParts(std::vector<protocol::BatchPart>{{0, 2}, {844, 2}});
+  parts.dataLength = 65535;
+  parts.key = {1, 0};
+  protocol::Answer partsAnswer;
+  partsAnswer.data = {2, 0, protocol::kBatchEndOfFile, 0x69, 5, 4, 0, 1, 0, 3, 0, 0x69, 5, 4, 0, 2, 0, 0, 0};
+  partsAnswer.dataLength = uint16_t(partsAnswer.data.size());
+  partsAnswer.key = {2, 0};
+  protocol::Request insertBatch;
+  insertBatch.operation = protocol::kOpInsertBatch;
+  const std::vector<uint8_t> first = {1, 0, 2, 0}, second = {2, 0, 1, 0};
+  const std::vector<std::span<const uint8_t>> records = {first, second};
+  insertBatch.data = protocol::EncodeBatchRecords(records);
+  insertBatch.dataLength = uint16_t(insertBatch.data.size());
 
   std::vector<std::vector<uint8_t>> seeds = {protocol::EncodeRequest(open), protocol::EncodeRequest(insert),
                                              protocol::EncodeAnswer(answer),
                                              protocol::EncodeGreeting(protocol::Greeting{}),
                                              protocol::EncodeRequest(hello), protocol::EncodeAnswer(helloAnswer),
                                              protocol::EncodeRequest(begin), protocol::EncodeRequest(batch),
-                                             protocol::EncodeAnswer(batchAnswer), protocol::EncodeAnswer(infoAnswer)};
+                                             protocol::EncodeAnswer(batchAnswer), protocol::EncodeAnswer(infoAnswer),
+                                             protocol::EncodeRequest(parts), protocol::EncodeAnswer(partsAnswer),
+                                             protocol::EncodeRequest(insertBatch)};
   std::vector<uint8_t> pair = seeds[0];
   pair.insert(pair.end(), seeds[1].begin(), seeds[1].end());
   seeds.push_back(pair);

@@ -2,6 +2,7 @@
 // trust: every length is checked against the bytes really present and the limits.
 #include "recmgr/protocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace protocol {
@@ -44,7 +45,13 @@ std::vector<uint8_t> StartFrame(size_t payloadLength) {
 
 bool OperationSendsData(int16_t operation) {
   return operation == kOpInsert || operation == kOpUpdate || operation == kOpCreate ||
-         operation == kOpHello;
+         operation == kOpHello || operation == kOpGetBatchParts || operation == kOpInsertBatch;
+}
+
+size_t RequestDataBytes(int16_t operation, std::span<const uint8_t> offered) {
+  if (!OperationSendsData(operation)) return 0;
+  if (operation != kOpGetBatchParts || offered.size() < 2) return offered.size();
+  return std::min(offered.size(), 2 + 4 * size_t(LoadU16(offered.data())));
 }
 
 std::vector<uint8_t> EncodeGreeting(const Greeting& greeting) {
@@ -137,6 +144,65 @@ bool NextBatchRecord(std::span<const uint8_t> data, size_t* offset, std::span<co
   *record = data.subspan(start, length);
   *offset = start + length;
   return true;
+}
+
+std::vector<uint8_t> EncodeBatchParts(std::span<const BatchPart> parts) {
+  std::vector<uint8_t> data(2 + 4 * parts.size());
+  StoreU16(data.data(), uint16_t(parts.size()));
+  for (size_t i = 0; i < parts.size(); ++i) {
+    StoreU16(data.data() + 2 + 4 * i, parts[i].offset);
+    StoreU16(data.data() + 4 + 4 * i, parts[i].length);
+  }
+  return data;
+}
+
+bool DecodeBatchParts(std::span<const uint8_t> data, std::vector<BatchPart>* parts) {
+  if (data.size() < 2) return false;
+  const size_t count = LoadU16(data.data());
+  if (count == 0 || count > kMaxBatchParts || data.size() != 2 + 4 * count) return false;
+  parts->clear();
+  for (size_t i = 0; i < count; ++i) {
+    parts->push_back({LoadU16(data.data() + 2 + 4 * i), LoadU16(data.data() + 4 + 4 * i)});
+  }
+  return true;
+}
+
+size_t BatchPartBytes(std::span<const BatchPart> parts, size_t recordLength) {
+  size_t bytes = 0;
+  for (const BatchPart& part : parts) {
+    if (part.offset < recordLength) bytes += std::min<size_t>(part.length, recordLength - part.offset);
+  }
+  return bytes;
+}
+
+bool NextBatchPart(std::span<const uint8_t> data, size_t* offset, uint16_t* recordLength,
+                   std::span<const uint8_t>* bytes) {
+  if (*offset == 0) *offset = kBatchHeaderSize;
+  if (data.size() < kBatchHeaderSize || *offset + kBatchPartEntryHeaderSize > data.size()) return false;
+  const uint16_t length = LoadU16(data.data() + *offset);
+  const size_t count = LoadU16(data.data() + *offset + 2);
+  const size_t start = *offset + kBatchPartEntryHeaderSize;
+  if (count > data.size() - start) return false;
+  *recordLength = length;
+  *bytes = data.subspan(start, count);
+  *offset = start + count;
+  return true;
+}
+
+std::vector<uint8_t> EncodeBatchRecords(std::span<const std::span<const uint8_t>> records) {
+  size_t size = kBatchHeaderSize;
+  for (const std::span<const uint8_t>& record : records) size += kBatchEntryHeaderSize + record.size();
+  if (records.empty() || records.size() > UINT16_MAX || size > kMaxDataBytes) return {};
+  std::vector<uint8_t> data(kBatchHeaderSize, 0);
+  data.reserve(size);
+  StoreU16(data.data(), uint16_t(records.size()));
+  for (const std::span<const uint8_t>& record : records) {
+    const size_t at = data.size();
+    data.resize(at + kBatchEntryHeaderSize);
+    StoreU16(data.data() + at, uint16_t(record.size()));
+    data.insert(data.end(), record.begin(), record.end());
+  }
+  return data;
 }
 
 namespace {

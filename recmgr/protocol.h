@@ -11,7 +11,7 @@
 //
 // Versions. Version 1 is the base: the greeting, the request and the answer below, and
 // the record operations 0 to 25. Version 2 adds operations only (transactions, the batch
-// read, server info, hello); no frame layout changes. The greeting is the one version 1
+// reads, the batch insert, server info, hello); no frame layout changes. The greeting is the one version 1
 // defined, byte for byte, and its version field always says kGreetingVersion (1): a
 // version-1 client checks that field and those bytes exactly, so it is still greeted and
 // served by any later server. A client that speaks more sends hello (kOpHello) as its
@@ -98,6 +98,29 @@
 // the data length offered (the position is not moved), 8 for no current record, 2 when
 // the file gives a key out of order (it is damaged; the batch ends before that record).
 //
+// Batch read of parts (kOpGetBatchParts): the batch read above, handing out of each
+// record only some byte ranges of it (a scan that needs two fields of each record moves
+// a few bytes of it, not the whole record). The request names the ranges in its data:
+//   0 u16 count of parts (1 to kMaxBatchParts)
+//   2     count entries: u16 offset in the record, u16 length
+// (EncodeBatchParts), and is otherwise the batch read's: the key buffer where it starts
+// or no key bytes, the data length the room the answer may take. Answer data:
+//   0 u16 count of records in this answer (at least 1)
+//   2 u8  flags: bit 0 (kBatchEndOfFile) when no record follows the last one here
+//   3     count entries: u16 the record's whole length, u16 count of bytes that follow,
+//         then the bytes of each part in turn, each cut off at the end of the record
+// The position and statuses are the batch read's, and 22 for a malformed list of parts.
+//
+// Batch insert (kOpInsertBatch): many records in one request, all or none. The data is
+// laid out as a batch read's answer data with its flags 0 (EncodeBatchRecords), the data
+// length is its size. Each record is checked and inserted as an insert would be, in
+// order; when one fails none of them stays in, and the status is that record's (22 for
+// data that does not hold what its counts say). Outside a transaction the batch is
+// written with one synchronous commit; inside one it is a part of it. Answer data: u16,
+// the count of records inserted (all of them) or, on a failure, the place (from 0) of
+// the record that failed (the count, when the commit failed); data length 2. On success the position is on the last
+// record, whose key the key buffer receives; on a failure it has not moved.
+//
 // Server info (kOpServerInfo): which server answers. No position block, key or data
 // sent. Answer data (as much as fits the data length offered; the files that do not fit
 // are left out, the count of those listed says so):
@@ -163,6 +186,8 @@ constexpr int16_t kOpAbort = 21;
 constexpr int16_t kOpGetBatch = 60;
 constexpr int16_t kOpServerInfo = 61;
 constexpr int16_t kOpHello = 62;
+constexpr int16_t kOpGetBatchParts = 63;
+constexpr int16_t kOpInsertBatch = 64;
 
 // A transaction whose connection has sent nothing for this long is aborted.
 constexpr int kTransactionIdleSeconds = 10;
@@ -170,6 +195,8 @@ constexpr int kTransactionIdleSeconds = 10;
 constexpr size_t kBatchHeaderSize = 3;
 constexpr size_t kBatchEntryHeaderSize = 2;
 constexpr uint8_t kBatchEndOfFile = 1;
+constexpr size_t kBatchPartEntryHeaderSize = 4;
+constexpr size_t kMaxBatchParts = 8;
 constexpr size_t kServerInfoFixedSize = 16;
 
 // Statuses the server answers.
@@ -206,9 +233,13 @@ constexpr int16_t kStatusInvalidInterface = 53;
 constexpr int16_t kStatusFileInUse = 85;
 
 // Whether a request of this operation carries the data buffer's bytes to the server:
-// only those that read it (insert, update, create, hello). The others send the length
-// alone.
+// only those that read it (insert, update, create, hello, the batch read of parts and
+// the batch insert). The others send the length alone.
 bool OperationSendsData(int16_t operation);
+// How many of the bytes offered in the data buffer go with the request: all of them for
+// the operations above, but for the batch read of parts only its list of parts (the
+// first bytes, as many as their count says), whose data length is the answer's room.
+size_t RequestDataBytes(int16_t operation, std::span<const uint8_t> offered);
 
 struct Greeting {
   uint16_t version = kGreetingVersion;
@@ -262,6 +293,25 @@ bool DecodeHello(std::span<const uint8_t> data, uint16_t* version);
 // record and moves *offset on. False at the end of the records or when the data does not
 // hold what its counts say (then nothing is handed out).
 bool NextBatchRecord(std::span<const uint8_t> data, size_t* offset, std::span<const uint8_t>* record);
+
+// The byte ranges a batch read of parts hands out of each record.
+struct BatchPart {
+  uint16_t offset = 0;
+  uint16_t length = 0;
+};
+std::vector<uint8_t> EncodeBatchParts(std::span<const BatchPart> parts);
+// True when data is a valid list of 1 to kMaxBatchParts parts, exactly.
+bool DecodeBatchParts(std::span<const uint8_t> data, std::vector<BatchPart>* parts);
+// The bytes the parts take of a record of this length.
+size_t BatchPartBytes(std::span<const BatchPart> parts, size_t recordLength);
+// One record of a batch read of parts, as NextBatchRecord hands out whole ones: its
+// whole length and the bytes of its parts.
+bool NextBatchPart(std::span<const uint8_t> data, size_t* offset, uint16_t* recordLength,
+                   std::span<const uint8_t>* bytes);
+
+// The data of a batch insert: the records, each at most kMaxDataBytes long. Empty when
+// they are none or do not fit one request (kMaxDataBytes).
+std::vector<uint8_t> EncodeBatchRecords(std::span<const std::span<const uint8_t>> records);
 
 struct ServerInfo {
   uint32_t pid = 0;

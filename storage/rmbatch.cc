@@ -29,8 +29,15 @@ int16_t Fetch(rmcall::PositionBlock& positionBlock, Batch& batch) {
   batch.endOfFile = false;
   uint16_t length = uint16_t(std::min(batch.buffer.size(), kLargestAnswer));
   std::array<uint8_t, 4> key = batch.lastKey;
-  const int16_t status = rmcall::CallRecordManager(rmcall::kGetBatch, positionBlock, batch.buffer,
-                                                   length, std::span(key).first(batch.keyLength), 0);
+  const bool inParts = !batch.parts.empty();
+  // The list of parts goes out from the start of the buffer the answer comes back in.
+  if (inParts) {
+    if (batch.parts.size() > length) return protocol::kStatusRecordBuffer;
+    std::copy(batch.parts.begin(), batch.parts.end(), batch.buffer.begin());
+  }
+  const int16_t status =
+      rmcall::CallRecordManager(inParts ? rmcall::kGetBatchParts : rmcall::kGetBatch, positionBlock,
+                                batch.buffer, length, std::span(key).first(batch.keyLength), 0);
   if (status != rmcall::kStatusOk) return status;
   if (length < protocol::kBatchHeaderSize || length > batch.buffer.size()) return protocol::kStatusIoError;
   batch.length = length;
@@ -41,10 +48,15 @@ int16_t Fetch(rmcall::PositionBlock& positionBlock, Batch& batch) {
 }
 
 int16_t Take(Batch& batch, std::span<const uint8_t>* record) {
-  if (!protocol::NextBatchRecord(batch.buffer.first(batch.length), &batch.offset, record)) {
+  const std::span<const uint8_t> answer = batch.buffer.first(batch.length);
+  const bool taken = batch.parts.empty()
+                         ? protocol::NextBatchRecord(answer, &batch.offset, record)
+                         : protocol::NextBatchPart(answer, &batch.offset, &batch.recordLength, record);
+  if (!taken) {
     batch.left = 0;
     return protocol::kStatusIoError;
   }
+  if (batch.parts.empty()) batch.recordLength = uint16_t(record->size());
   --batch.left;
   return rmcall::kStatusOk;
 }

@@ -13,6 +13,10 @@
 // from the key after the last record handed out, so other calls on the same file in
 // between (a get-equal) change nothing. The file's position is left on the last record
 // fetched, which may lie beyond the last one handed out.
+//
+// With parts given (protocol::EncodeBatchParts), only those byte ranges of each record
+// are fetched and handed out (the batch read of parts), with the record's whole length
+// in recordLength: a scan of two fields of a few hundred records is then one round trip.
 #ifndef EXAMPREP_STORAGE_RMBATCH_H_
 #define EXAMPREP_STORAGE_RMBATCH_H_
 
@@ -29,6 +33,8 @@ constexpr size_t kLargestAnswer = 65535;
 
 struct Batch {
   std::span<uint8_t> buffer;        // the caller's; its size bounds one answer
+  std::span<const uint8_t> parts{}; // the parts to read of each record; empty: whole records
+  uint16_t recordLength = 0;        // the whole length of the record last handed out
   uint16_t length = 0;              // bytes of the last answer in it
   size_t offset = 0;                // where the next record's entry starts
   uint16_t left = 0;                // records of the last answer not handed out yet

@@ -18,6 +18,8 @@
 namespace rmcall {
 
 static_assert(std::is_same_v<PositionBlock, protocol::PositionBlock>);
+static_assert(kGetBatch == protocol::kOpGetBatch && kGetBatchParts == protocol::kOpGetBatchParts &&
+              kInsertBatch == protocol::kOpInsertBatch);
 
 uint16_t ProcessId = 0;
 bool MultiUser = false;
@@ -79,7 +81,7 @@ void TakeOwnership() {
 
 bool IsRead(int16_t operation) {
   return operation == kGetEqual || operation == kGetNext || operation == kGetGreaterOrEqual ||
-         operation == kGetLessOrEqual || operation == kGetBatch;
+         operation == kGetLessOrEqual || operation == kGetBatch || operation == kGetBatchParts;
 }
 
 OpenedFile* FindOpened(const PositionBlock& block) {
@@ -205,7 +207,8 @@ void Remember(const protocol::Request& request, const protocol::Answer& answer, 
     openedFiles.push_back({answer.positionBlock, answer.positionBlock, request.key, {}});
   } else if (operation == kClose && answer.status == kStatusOk && file != nullptr) {
     openedFiles.erase(openedFiles.begin() + (file - openedFiles.data()));
-  } else if (file != nullptr && (IsRead(operation) || operation == kInsert || operation == kUpdate)) {
+  } else if (file != nullptr &&
+             (IsRead(operation) || operation == kInsert || operation == kUpdate || operation == kInsertBatch)) {
     if (answer.status == kStatusOk) {
       file->currentKey = answer.key;
     } else if (IsRead(operation)) {
@@ -240,9 +243,8 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
   protocol::Request request = NewRequest(operation);
   request.dataLength = uint16_t(std::min<size_t>(dataLength, dataBuffer.size()));
   request.keyNumber = uint8_t(keyNumber & 0xff);
-  if (protocol::OperationSendsData(operation)) {
-    request.data.assign(dataBuffer.begin(), dataBuffer.begin() + request.dataLength);
-  }
+  const size_t sent = protocol::RequestDataBytes(operation, dataBuffer.first(request.dataLength));
+  request.data.assign(dataBuffer.begin(), dataBuffer.begin() + long(sent));
   request.key = KeyToSend(operation, keyBuffer);
 
   protocol::Answer answer;

@@ -54,8 +54,12 @@ constexpr int16_t kStop = 25;
 constexpr int16_t kBeginTransaction = 19;
 constexpr int16_t kEndTransaction = 20;
 constexpr int16_t kAbortTransaction = 21;
-// Many records in key order in one answer; storage/rmbatch.h reads them.
+// Many records in key order in one answer, whole or some bytes of each; storage/rmbatch.h
+// reads them. Many records inserted in one request, all or none. recmgr/protocol.h
+// lays them out.
 constexpr int16_t kGetBatch = 60;
+constexpr int16_t kGetBatchParts = 63;
+constexpr int16_t kInsertBatch = 64;
 
 // The statuses the program tests; every other non-zero status is a failure.
 constexpr int16_t kStatusOk = 0;
