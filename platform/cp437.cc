@@ -1,6 +1,9 @@
 // The CP437 to Unicode table and the conversions over it.
 #include "platform/cp437.h"
 
+#include <algorithm>
+#include <array>
+
 namespace cp437 {
 namespace {
 
@@ -77,11 +80,26 @@ int FromUnicode(char32_t ch) {
   // letters mean those codes.
   if (ch == 0x03B2) return 0xE1;
   if (ch == 0x03BC) return 0xE6;
-  for (int code = 0; code < 256; ++code) {
-    if (code == 0 || code == 32) continue;
-    if (ToUnicode(static_cast<uint8_t>(code)) == ch) return code;
-  }
-  return -1;
+  // The codes by their Unicode characters, sorted once: composing the screens looks up
+  // every box and line character, which a walk through all 256 codes made a good part of
+  // the start.
+  struct Entry {
+    char32_t ch;
+    int code;
+  };
+  static const std::array<Entry, 254> kByCharacter = [] {
+    std::array<Entry, 254> table{};
+    size_t n = 0;
+    for (int code = 1; code < 256; ++code) {
+      if (code != 32) table[n++] = {ToUnicode(static_cast<uint8_t>(code)), code};
+    }
+    std::sort(table.begin(), table.end(),
+              [](const Entry& a, const Entry& b) { return a.ch < b.ch || (a.ch == b.ch && a.code < b.code); });
+    return table;
+  }();
+  const auto it = std::lower_bound(kByCharacter.begin(), kByCharacter.end(), ch,
+                                   [](const Entry& e, char32_t c) { return e.ch < c; });
+  return it != kByCharacter.end() && it->ch == ch ? it->code : -1;
 }
 
 void AppendUtf8(std::string& out, char32_t ch) {

@@ -94,6 +94,7 @@ class TerminalBackend : public console::Backend {
   const char* setCursorStyle = nullptr;    // terminfo Ss
   const char* resetCursorStyle = nullptr;  // terminfo Se
   int extendedScan[1024] = {};  // scan codes of codes above KEY_MAX, by code - KEY_MAX
+  bool pairMade[129] = {};       // colour pairs made so far (see Pair)
 
   bool Monochrome() override { return monochrome; }
   void Show(const uint8_t* video, int row, int column, uint16_t cursorLines) override;
@@ -113,6 +114,7 @@ class TerminalBackend : public console::Backend {
     }
   }
   void InitColours();
+  short Pair(int background, int foreground);
   void BindExtraKeys();
   void CheckSize();
   void Repaint();
@@ -179,25 +181,29 @@ void TerminalBackend::InitColours() {
   if (noColour != nullptr && noColour[0] != '\0') monochrome = true;
   if (monochrome) return;
   start_color();
+  std::memset(pairMade, 0, sizeof pairMade);
   if (COLORS >= 16 && COLOR_PAIRS >= 129) {
     sixteenColours = true;
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 16; ++fg) {
-        const short f = static_cast<short>(fg < 8 ? kCursesColour[fg] : kCursesColour[fg - 8] + 8);
-        init_pair(PairFor(bg, fg, true), f, kCursesColour[bg]);
-      }
-    }
   } else if (COLOR_PAIRS >= 64) {
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 8; ++fg) {
-        const short pair = PairFor(bg, fg, false);
-        if (pair != 0) init_pair(pair, kCursesColour[fg], kCursesColour[bg]);
-      }
-    }
+    pairMade[0] = true;
   } else {
     monochrome = true;
   }
+}
+
+// The pair for a background and foreground, made the first time the screen uses it:
+// making all of them at the start took a good part of the set-up, and a screen uses a
+// handful.
+short TerminalBackend::Pair(int background, int foreground) {
+  const short pair = PairFor(background, foreground, sixteenColours);
+  if (!pairMade[pair]) {
+    const short f = sixteenColours && foreground >= 8 ? static_cast<short>(kCursesColour[foreground - 8] + 8)
+                                                      : kCursesColour[foreground];
+    init_pair(pair, f, kCursesColour[background]);
+    pairMade[pair] = true;
+  }
+  return pair;
 }
 
 // The line-drawing stand-in for a CP437 code outside a UTF-8 locale, or nullptr.
@@ -268,9 +274,9 @@ void TerminalBackend::Render(int cell, cchar_t* cc) {
     }
     if (fg & 8) attrs |= A_BOLD;
   } else if (sixteenColours) {
-    pair = PairFor(bg, fg, true);
+    pair = Pair(bg, fg);
   } else {
-    pair = PairFor(bg, fg & 7, false);
+    pair = Pair(bg, fg & 7);
     if (fg & 8) attrs |= A_BOLD;
   }
   wchar_t text[2] = {L' ', L'\0'};
@@ -713,7 +719,7 @@ std::string Unusable(const char* terminalType, int fd) {
 }  // namespace
 
 bool StartOn(const char* terminalType, FILE* out, FILE* in) {
-  setlocale(LC_ALL, "");
+  setlocale(LC_CTYPE, "");
   const std::string reason = Unusable(terminalType, fileno(out));
   if (!reason.empty()) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, reason.c_str());
