@@ -111,18 +111,21 @@ recmgr::Status SocketPath(bool createDirectory, std::string* path) {
 
 namespace {
 
-// Asks a greeted server which version it speaks: *version is the lower of ours and its
-// own, 1 when it does not know hello. False when the exchange failed.
-bool AgreeVersion(int fd, int timeoutMs, uint16_t* version) {
+bool SendHello(int fd, int timeoutMs) {
   protocol::Request hello;
   hello.operation = protocol::kOpHello;
   hello.data = protocol::EncodeHello(protocol::kVersion);
   hello.dataLength = uint16_t(hello.data.size());
-  const std::vector<uint8_t> frame = protocol::EncodeRequest(hello);
+  return WriteAll(fd, protocol::EncodeRequest(hello), timeoutMs);
+}
+
+// Reads which version a greeted server speaks, from its answer to the hello: *version is
+// the lower of ours and its own, 1 when it does not know hello. False when the exchange
+// failed.
+bool AgreeVersion(int fd, int timeoutMs, uint16_t* version) {
   std::vector<uint8_t> payload;
   protocol::Answer answer;
-  if (!WriteAll(fd, frame, timeoutMs) || !ReadFrame(fd, timeoutMs, &payload) ||
-      !protocol::DecodeAnswer(payload, &answer) || answer.busy) {
+  if (!ReadFrame(fd, timeoutMs, &payload) || !protocol::DecodeAnswer(payload, &answer) || answer.busy) {
     return false;
   }
   if (answer.status == protocol::kStatusInvalidOperation) {
@@ -168,6 +171,10 @@ ConnectResult Connect(const std::string& path, int timeoutMs, int* fd, Peer* pee
     peer->uid = listener.uid;
     return ConnectResult::kNotTrusted;
   }
+  // The hello goes before the greeting is read: the server reads it after greeting, and
+  // the two come back together, a round trip sooner. A server that refuses us has
+  // closed by then, and its refusal is read all the same.
+  const bool helloSent = SendHello(s, MillisecondsLeft(deadline));
   std::vector<uint8_t> payload;
   ConnectResult result = ConnectResult::kAbsent;
   protocol::Greeting greeting;
@@ -179,7 +186,7 @@ ConnectResult Connect(const std::string& path, int timeoutMs, int* fd, Peer* pee
       if (greeting.version != protocol::kGreetingVersion) {
         peer->version = greeting.version;
         result = ConnectResult::kIncompatible;
-      } else if (AgreeVersion(s, MillisecondsLeft(deadline), &agreed.version)) {
+      } else if (helloSent && AgreeVersion(s, MillisecondsLeft(deadline), &agreed.version)) {
         result = ConnectResult::kConnected;
       }
     } else if (protocol::DecodeAnswer(payload, &refusal) &&
@@ -236,6 +243,19 @@ bool Exchange(int fd, const protocol::Request& request, protocol::Answer* answer
   const bool done = !frame.empty() && WriteAll(fd, frame, MillisecondsLeft(deadline)) &&
                     ReadFrame(fd, MillisecondsLeft(deadline), &payload) &&
                     protocol::DecodeAnswer(payload, answer);
+  if (timedOut != nullptr) *timedOut = !done && MillisecondsLeft(deadline) == 0;
+  return done;
+}
+
+bool SendRequest(int fd, const protocol::Request& request) {
+  const std::vector<uint8_t> frame = protocol::EncodeRequest(request);
+  return !frame.empty() && WriteAll(fd, frame, AnswerTimeoutMs());
+}
+
+bool ReceiveAnswer(int fd, protocol::Answer* answer, bool* timedOut) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(AnswerTimeoutMs());
+  std::vector<uint8_t> payload;
+  const bool done = ReadFrame(fd, MillisecondsLeft(deadline), &payload) && protocol::DecodeAnswer(payload, answer);
   if (timedOut != nullptr) *timedOut = !done && MillisecondsLeft(deadline) == 0;
   return done;
 }

@@ -47,8 +47,8 @@ struct Peer {
   uid_t uid = 0;  // for kNotTrusted: the listener's
 };
 
-// Connects to the socket at path, reads the server's first frame and agrees on the
-// version with a hello (see protocol.h), waiting at most timeoutMs in all. *fd and
+// Connects to the socket at path, sends the hello (see protocol.h), reads the server's
+// first frame and agrees on the version, waiting at most timeoutMs in all. *fd and
 // *peer are set only for kConnected (and peer->version for kIncompatible, peer->uid for
 // kNotTrusted).
 ConnectResult Connect(const std::string& path, int timeoutMs, int* fd, Peer* peer);
@@ -66,6 +66,9 @@ bool ReadFrame(int fd, int timeoutMs, std::vector<uint8_t>* payload);
 // was malformed; the connection is then of no further use.
 bool Exchange(int fd, const protocol::Request& request, protocol::Answer* answer,
               bool* timedOut = nullptr);
+// The two halves of Exchange, for a request whose answer is read later.
+bool SendRequest(int fd, const protocol::Request& request);
+bool ReceiveAnswer(int fd, protocol::Answer* answer, bool* timedOut = nullptr);
 
 }  // namespace channel
 

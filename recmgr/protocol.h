@@ -15,8 +15,9 @@
 // defined, byte for byte, and its version field always says kGreetingVersion (1): a
 // version-1 client checks that field and those bytes exactly, so it is still greeted and
 // served by any later server. A client that speaks more sends hello (kOpHello) as its
-// first request; a server of version 2 or later answers 0 with its own version, a
-// version-1 server answers 1 (an operation it does not know), and the connection then
+// first request, which may go before the greeting is read (a server reads requests only
+// once it has greeted); a server of version 2 or later answers 0 with its own version,
+// a version-1 server answers 1 (an operation it does not know), and the connection then
 // speaks the lower of the two versions. Operations of a version the server does not
 // speak answer 1.
 //
