@@ -207,6 +207,8 @@ void StartUp() {
   questions::OpenQuestionFile();
   missed::MissedFileFailed = false;
   missed::OpenMissedFile();
+  // The bank's catalogue is asked for now and comes while the welcome screen is drawn.
+  pools::PrepareBankPools();
   ShowWelcome();
   console::SetTextAttribute(colours::kLightCyan);
   console::GotoXY(kLoadingColumn, kLoadingRow);

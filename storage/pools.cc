@@ -6,9 +6,9 @@
 // bank is skipped, so the missed pool never offers a number that cannot be shown.
 //
 // The scan reads the bank one question at a time, as the record manager would answer
-// each read; the bank's reads in key order fetch many records a round trip and keep
-// them (storage/questions.h), so the scan of a whole bank takes a few round trips and
-// leaves every question it passed in memory.
+// each read; inside questions::BeginScan and EndScan those reads come from the bank's
+// catalogue, the number and right choice of every question fetched in one round trip
+// (storage/questions.h).
 #include "storage/pools.h"
 
 #include "platform/console.h"
@@ -37,8 +37,11 @@ void SetCount(CategoryPools& pool, int category, int count) {
 
 }  // namespace
 
+void PrepareBankPools() { questions::PrepareScan(CategoryRanges[1].first); }
+
 void LoadBankPools() {
   using questions::CurrentQuestion;
+  questions::BeginScan();
   for (int c = 1; c <= kCategories; ++c) {
     const CategoryRange range = CategoryRanges[c];
     int count = 0;
@@ -51,6 +54,7 @@ void LoadBankPools() {
     }
     SetCount(BankPool, c, count);
   }
+  questions::EndScan();
 }
 
 void LoadMissedPools() {

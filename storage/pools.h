@@ -42,7 +42,10 @@ void InitCategoryRanges();
 // The category (1 to 8) of a question number, or 0 when it belongs to none.
 int CategoryOf(int16_t number);
 
-// Fills BankPool from the question bank (once, at start-up).
+// Fills BankPool from the question bank (once, at start-up). PrepareBankPools, called
+// before, asks the record manager for what it will read, which then comes while the
+// program does something else (draws the welcome screen).
+void PrepareBankPools();
 void LoadBankPools();
 // Writes "Loading your missed questions ..." on row 24, then clears and fills MissedPool
 // and MissedPoolTotal from the missed-questions file. An entry whose question is not in

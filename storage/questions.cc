@@ -14,9 +14,18 @@
 // module keeps itself (the record manager's position is left wherever the last batch
 // ended). A read that memory cannot answer and whose batch does not settle it (an error,
 // a record longer than a question) is made one by one, exactly as without the copy.
+//
+// The start-up scan needs only each question's Number and CorrectChoice: its reads in
+// key order are answered from the catalogue, those two fields of every question from the
+// scan's first key on, fetched in one batch read of parts, and fill only those two
+// fields of CurrentQuestion; EndScan completes the record the scan read last. The whole
+// records of the catalogue's keys are fetched together when the first of them is asked
+// for, before the first question is shown, so that paging needs no round trip.
 #include "storage/questions.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -121,6 +130,22 @@ std::vector<Range> known;  // in order, apart from one another
 
 bool copying = false;          // the file is open: memory answers
 bool batchesRefused = false;   // the record manager does not know the batch read
+bool partsRefused = false;     // nor the batch read of parts
+
+// The catalogue: Number and CorrectChoice of every question in [catalogueFirst,
+// catalogueLast], in number order; fetched at the scan's first read.
+struct Entry {
+  int16_t number;
+  int16_t correctChoice;
+};
+std::vector<Entry> catalogue;
+int32_t catalogueFirst = 0, catalogueLast = -1;  // inclusive; empty while last < first
+bool scanning = false;         // between BeginScan and EndScan
+bool catalogued = false;       // the scan has fetched its catalogue (or tried to)
+bool wholePending = false;     // the catalogue's keys are still to be fetched whole
+// The scan's last read came from the catalogue: of CurrentQuestion only Number and
+// CorrectChoice are that question's.
+bool partial = false;
 
 // Where GetNextQuestion goes on from, as the record manager would keep it: nowhere after
 // the open and after a get-equal that found nothing, after the last record after a read
@@ -165,10 +190,16 @@ void Keep(std::span<const uint8_t> record) {
 
 void Forget() {
   batchesRefused = false;
+  partsRefused = false;
   held.clear();
   held.shrink_to_fit();
   known.clear();
   known.shrink_to_fit();
+  catalogue.clear();
+  catalogue.shrink_to_fit();
+  catalogueFirst = 0;
+  catalogueLast = -1;
+  scanning = catalogued = wholePending = partial = false;
   place = Place::kNone;
 }
 
@@ -178,6 +209,7 @@ bool Found(int16_t status, Place notFoundPlace) {
   if (status == rmcall::kStatusOk) {
     place = Place::kAt;
     placeNumber = CurrentQuestion.Number;
+    partial = false;
   } else if (status == rmcall::kStatusEndOfFile || status == protocol::kStatusKeyNotFound) {
     place = notFoundPlace;
   }
@@ -236,11 +268,93 @@ void Fetch(int32_t key) {
   if (last >= key) Learn(key, last);
 }
 
+// The batch read of the catalogue: Number and CorrectChoice of each question.
+rmbatch::Batch CatalogueBatch() {
+  static constexpr protocol::BatchPart kParts[] = {
+      {offsetof(QuestionRecord, Number), sizeof(int16_t)},
+      {offsetof(QuestionRecord, CorrectChoice), sizeof(int16_t)},
+  };
+  static const std::vector<uint8_t> parts = protocol::EncodeBatchParts(kParts);
+  static uint8_t buffer[rmbatch::kLargestAnswer];
+  return rmbatch::Batch{buffer, parts};
+}
+
+std::array<uint8_t, 2> KeyBytes(int32_t key) {
+  std::array<uint8_t, 2> bytes;
+  protocol::StoreU16(bytes.data(), uint16_t(int16_t(key)));
+  return bytes;
+}
+
+// The catalogue from key on: batch reads of parts until the end of the file, a failure,
+// or a record that is not a question's length (it is read one by one, and fails as it
+// would have).
+void FetchCatalogue(int32_t key) {
+  catalogued = true;
+  if (partsRefused) return;
+  rmbatch::Batch batch = CatalogueBatch();
+  std::span<const uint8_t> entry;
+  int16_t status = rmbatch::First(file.positionBlock, batch, KeyBytes(key), &entry);
+  int32_t last = key - 1;
+  if (status == rmcall::kStatusEndOfFile) last = kHighestKey;
+  if (status == protocol::kStatusInvalidOperation) partsRefused = true;
+  while (status == rmcall::kStatusOk && batch.recordLength == kRecordLength && entry.size() == 4) {
+    const int16_t number = int16_t(protocol::LoadU16(entry.data()));
+    catalogue.push_back({number, int16_t(protocol::LoadU16(entry.data() + 2))});
+    last = number;
+    if (batch.left == 0 && batch.endOfFile) {
+      last = kHighestKey;
+      break;
+    }
+    status = rmbatch::Next(file.positionBlock, batch, &entry);
+    if (status == rmcall::kStatusEndOfFile) last = kHighestKey;
+  }
+  if (last >= key) {
+    catalogueFirst = key;
+    catalogueLast = last;
+    wholePending = !catalogue.empty();
+  }
+}
+
+// A read of the scan from key on, from the catalogue; *answered as for FromMemory.
+bool FromCatalogue(int32_t key, bool* answered) {
+  *answered = false;
+  if (!catalogued) FetchCatalogue(key);
+  if (key < catalogueFirst || key > catalogueLast) return false;
+  const auto e = std::lower_bound(catalogue.begin(), catalogue.end(), key,
+                                  [](const Entry& entry, int32_t k) { return entry.number < k; });
+  if (e == catalogue.end()) {
+    if (catalogueLast != kHighestKey) return false;
+    *answered = true;
+    return Found(rmcall::kStatusEndOfFile, Place::kAfterLast);
+  }
+  *answered = true;
+  CurrentQuestion.Number = e->number;
+  CurrentQuestion.CorrectChoice = e->correctChoice;
+  Found(rmcall::kStatusOk, Place::kNone);
+  partial = true;
+  return true;
+}
+
+// Fetches the whole records of the catalogue's keys, batch after batch.
+void FetchWhole() {
+  wholePending = false;
+  for (int32_t from = catalogueFirst; from <= catalogueLast;) {
+    Fetch(from);
+    const auto r = std::lower_bound(known.begin(), known.end(), from,
+                                    [](const Range& range, int32_t k) { return range.last < k; });
+    if (r == known.end() || r->first > from || r->last >= catalogueLast) break;
+    from = r->last + 1;
+  }
+}
+
 // The first record from key on, as get-greater-or-equal (and get-next after key - 1)
 // answers it.
 bool ReadFrom(int32_t key) {
   bool answered = false;
-  bool found = FromMemory(key, &answered);
+  bool found = scanning ? FromCatalogue(key, &answered) : false;
+  if (answered) return found;
+  if (wholePending && !scanning && key >= catalogueFirst && key <= catalogueLast) FetchWhole();
+  found = FromMemory(key, &answered);
   if (answered) return found;
   if (copying) {
     Fetch(key);
@@ -271,7 +385,41 @@ void CloseQuestionFile() {
   keyedfile::Close(file);
 }
 
+void PrepareScan(int16_t first) {
+  if (!copying || partsRefused) return;
+  rmbatch::Batch batch = CatalogueBatch();
+  rmbatch::Ahead(file.positionBlock, batch, KeyBytes(first));
+}
+
+void BeginScan() {
+  scanning = copying;
+  catalogued = false;
+}
+
+void EndScan() {
+  if (!scanning) return;
+  scanning = false;
+  if (!partial) return;
+  // The whole of the question last read, as the one-by-one scan would have left it; the
+  // scan's status and position stay.
+  const int16_t status = LastStatus;
+  const Place placeAfter = place;
+  const int16_t number = CurrentQuestion.Number;
+  const auto h = HeldFrom(number);
+  if (h != held.end() && h->number == number) {
+    Unpack(h->packed.get(), &CurrentQuestion);
+  } else if (keyedfile::Read(file, rmcall::kGetEqual, number)) {
+    Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)});
+    Learn(number, number);
+  }
+  LastStatus = status;
+  place = placeAfter;
+  placeNumber = number;
+  partial = false;
+}
+
 bool GetQuestion(int16_t number) {
+  if (wholePending && number >= catalogueFirst && number <= catalogueLast) FetchWhole();
   if (copying) {
     const auto h = HeldFrom(number);
     if (h != held.end() && h->number == number) return Show(*h);

@@ -10,8 +10,10 @@
 // bank imported meanwhile is seen at the next start): every question read is kept in
 // memory until the file is closed, and answered from there again, with the status,
 // record and position the record manager would give. A read in key order that memory
-// cannot answer fetches the records after it too, in one batch read, so the start-up
-// scan of the whole bank takes a few round trips and paging through questions none.
+// cannot answer fetches the records after it too, in one batch read; the start-up scan
+// fetches only the number and right choice of each question, all in one round trip, and
+// the whole bank comes when its first question is asked for, so that paging through
+// questions takes no round trip.
 #ifndef EXAMPREP_STORAGE_QUESTIONS_H_
 #define EXAMPREP_STORAGE_QUESTIONS_H_
 
@@ -68,6 +70,18 @@ bool GetQuestionAtOrAfter(int16_t number);
 // The next question in number order after the one last read by GetQuestionAtOrAfter or
 // GetNextQuestion; false only at the end of the file.
 bool GetNextQuestion(int16_t number);
+
+// Around the start-up scan (LoadBankPools), whose reads in key order use no field but
+// Number and CorrectChoice: in between, GetQuestionAtOrAfter and GetNextQuestion answer
+// with the status and position the record manager would give but fill only those two
+// fields of CurrentQuestion, from the bank's catalogue (fetched in one round trip at
+// the scan's first read). EndScan puts the whole of the question the scan read last
+// into CurrentQuestion, as the reads one by one would have left it.
+void BeginScan();
+void EndScan();
+// Asks for the catalogue of a scan that will start at first now, so that the record
+// manager works on it while the program goes on (rmcall::CallAhead).
+void PrepareScan(int16_t first);
 
 }  // namespace questions
 

@@ -262,11 +262,13 @@ TEST_F(HeldBankTest, TheScanLoadsWhatTheOneByOneScanLoads) {
 
 TEST_F(HeldBankTest, WhatTheSessionReadIsShownWithoutTheRecordManager) {
   testbank::WriteBank(Numbers({{1, 60}, {501, 520}, {7000, 7010}}));
-  testbank::WriteMissed({{55, 1}});  // beyond the 50 places: read by number
+  // Beyond the 50 places: read by number, the first whole question asked for, which
+  // brings the whole bank from the scan's first number on.
+  testbank::WriteMissed({{55, 1}});
   std::vector<std::vector<uint8_t>> fromFile;
   {
     FileReader reader;
-    for (int16_t n : Numbers({{1, 55}, {501, 520}, {7000, 7010}})) {
+    for (int16_t n : Numbers({{1, 60}, {501, 520}, {7000, 7010}})) {
       ASSERT_EQ(reader.Read(rmcall::kGetEqual, n), 0);
       fromFile.push_back(Bytes(reader.record));
     }
@@ -277,12 +279,12 @@ TEST_F(HeldBankTest, WhatTheSessionReadIsShownWithoutTheRecordManager) {
 
   recmgrtest::KillServer();
   size_t i = 0;
-  for (int16_t n : Numbers({{1, 55}, {501, 520}, {7000, 7010}})) {
+  for (int16_t n : Numbers({{1, 60}, {501, 520}, {7000, 7010}})) {
     EXPECT_TRUE(questions::GetQuestion(n)) << n;
     EXPECT_EQ(questions::LastStatus, 0) << n;
     EXPECT_EQ(Bytes(questions::CurrentQuestion), fromFile[i++]) << n;
   }
-  // Numbers the scan passed over are known to be missing; what lies before the first
+  // Numbers between the bank's are known to be missing; what lies before the first
   // category was never read, and is asked.
   for (int16_t n : {300, 2000, 7011, 32767}) {
     EXPECT_FALSE(questions::GetQuestion(n)) << n;

@@ -21,6 +21,23 @@ bool Increment(Batch& batch) {
   return true;
 }
 
+// The key a batch starts from.
+void StartAt(Batch& batch, std::span<const uint8_t> key) {
+  batch.keyLength = std::min(key.size(), batch.lastKey.size());
+  batch.lastKey.fill(0);
+  std::copy_n(key.begin(), batch.keyLength, batch.lastKey.begin());
+}
+
+// A batch read in parts sends its list of parts from the start of the buffer the answer
+// comes back in. False when the list does not fit the buffer.
+bool PutParts(Batch& batch) {
+  if (batch.parts.size() > std::min(batch.buffer.size(), kLargestAnswer)) return false;
+  std::copy(batch.parts.begin(), batch.parts.end(), batch.buffer.begin());
+  return true;
+}
+
+int16_t Operation(const Batch& batch) { return batch.parts.empty() ? rmcall::kGetBatch : rmcall::kGetBatchParts; }
+
 // One batch read from the key in batch.lastKey on.
 int16_t Fetch(rmcall::PositionBlock& positionBlock, Batch& batch) {
   batch.length = 0;
@@ -29,15 +46,9 @@ int16_t Fetch(rmcall::PositionBlock& positionBlock, Batch& batch) {
   batch.endOfFile = false;
   uint16_t length = uint16_t(std::min(batch.buffer.size(), kLargestAnswer));
   std::array<uint8_t, 4> key = batch.lastKey;
-  const bool inParts = !batch.parts.empty();
-  // The list of parts goes out from the start of the buffer the answer comes back in.
-  if (inParts) {
-    if (batch.parts.size() > length) return protocol::kStatusRecordBuffer;
-    std::copy(batch.parts.begin(), batch.parts.end(), batch.buffer.begin());
-  }
-  const int16_t status =
-      rmcall::CallRecordManager(inParts ? rmcall::kGetBatchParts : rmcall::kGetBatch, positionBlock,
-                                batch.buffer, length, std::span(key).first(batch.keyLength), 0);
+  if (!PutParts(batch)) return protocol::kStatusRecordBuffer;
+  const int16_t status = rmcall::CallRecordManager(Operation(batch), positionBlock, batch.buffer, length,
+                                                   std::span(key).first(batch.keyLength), 0);
   if (status != rmcall::kStatusOk) return status;
   if (length < protocol::kBatchHeaderSize || length > batch.buffer.size()) return protocol::kStatusIoError;
   batch.length = length;
@@ -65,11 +76,17 @@ int16_t Take(Batch& batch, std::span<const uint8_t>* record) {
 
 int16_t First(rmcall::PositionBlock& positionBlock, Batch& batch, std::span<const uint8_t> key,
               std::span<const uint8_t>* record) {
-  batch.keyLength = std::min(key.size(), batch.lastKey.size());
-  batch.lastKey.fill(0);
-  std::copy_n(key.begin(), batch.keyLength, batch.lastKey.begin());
+  StartAt(batch, key);
   const int16_t status = Fetch(positionBlock, batch);
   return status == rmcall::kStatusOk ? Take(batch, record) : status;
+}
+
+void Ahead(rmcall::PositionBlock& positionBlock, Batch& batch, std::span<const uint8_t> key) {
+  StartAt(batch, key);
+  if (!PutParts(batch)) return;
+  const uint16_t length = uint16_t(std::min(batch.buffer.size(), kLargestAnswer));
+  rmcall::CallAhead(Operation(batch), positionBlock, batch.buffer, length,
+                    std::span(batch.lastKey).first(batch.keyLength), 0);
 }
 
 int16_t Next(rmcall::PositionBlock& positionBlock, Batch& batch, std::span<const uint8_t>* record) {

@@ -48,6 +48,10 @@ struct Batch {
 int16_t First(rmcall::PositionBlock& positionBlock, Batch& batch, std::span<const uint8_t> key,
               std::span<const uint8_t>* record);
 
+// Sends the read that First(positionBlock, batch, key) will make ahead of it
+// (rmcall::CallAhead), so that the record manager has its answer ready by then.
+void Ahead(rmcall::PositionBlock& positionBlock, Batch& batch, std::span<const uint8_t> key);
+
 // The record after the last one handed out; returns the status get-next would. After a
 // status other than 0, call First again before Next.
 int16_t Next(rmcall::PositionBlock& positionBlock, Batch& batch, std::span<const uint8_t>* record);

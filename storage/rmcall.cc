@@ -49,6 +49,10 @@ std::vector<OpenedFile> openedFiles;
 enum class Transaction { kNone, kOpen, kLost };
 Transaction transaction = Transaction::kNone;
 
+// A read sent ahead (CallAhead) whose answer has not been read yet.
+bool ahead = false;
+protocol::Request aheadRequest;
+
 int SystemMajorVersion() {
   utsname name{};
   if (uname(&name) != 0) return 0;
@@ -58,6 +62,7 @@ int SystemMajorVersion() {
 void Disconnect() {
   if (connection >= 0) close(connection);
   connection = -1;
+  ahead = false;
   if (transaction == Transaction::kOpen) transaction = Transaction::kLost;
 }
 
@@ -75,6 +80,7 @@ void TakeOwnership() {
     connection = -1;
     openedFiles.clear();
     transaction = Transaction::kNone;
+    ahead = false;
   }
   stateOwner = getpid();
 }
@@ -91,9 +97,25 @@ OpenedFile* FindOpened(const PositionBlock& block) {
   return nullptr;
 }
 
+bool SameRequest(const protocol::Request& a, const protocol::Request& b) {
+  return a.operation == b.operation && a.dataLength == b.dataLength && a.positionBlock == b.positionBlock &&
+         a.keyNumber == b.keyNumber && a.mode == b.mode && a.data == b.data && a.key == b.key;
+}
+
 // One request and its answer, sent again after each busy answer. False when the
 // connection broke or the server let the answer time pass (*timedOut); it is closed then.
+// A read sent ahead is answered first: taken as this request's answer when it is the
+// same request, else dropped.
 bool Send(protocol::Request& request, protocol::Answer* answer, bool* timedOut = nullptr) {
+  if (ahead) {
+    ahead = false;
+    const bool same = SameRequest(aheadRequest, request);
+    if (!channel::ReceiveAnswer(connection, answer, timedOut)) {
+      Disconnect();
+      return false;
+    }
+    if (same && !(answer->busy && MultiUser)) return true;
+  }
   for (;;) {
     request.processId = MultiUser ? ProcessId : 0;
     if (!channel::Exchange(connection, request, answer, timedOut)) {
@@ -221,15 +243,46 @@ void Remember(const protocol::Request& request, const protocol::Answer& answer, 
   }
 }
 
+protocol::Request BuildRequest(int16_t operation, std::span<const uint8_t> dataBuffer, uint16_t dataLength,
+                               std::span<const uint8_t> keyBuffer, int16_t keyNumber) {
+  protocol::Request request = NewRequest(operation);
+  request.dataLength = uint16_t(std::min<size_t>(dataLength, dataBuffer.size()));
+  request.keyNumber = uint8_t(keyNumber & 0xff);
+  const size_t sent = protocol::RequestDataBytes(operation, dataBuffer.first(request.dataLength));
+  request.data.assign(dataBuffer.begin(), dataBuffer.begin() + long(sent));
+  request.key = KeyToSend(operation, keyBuffer);
+  return request;
+}
+
 }  // namespace
 
 int (*OsMajorVersion)() = SystemMajorVersion;
+
+void CallAhead(int16_t operation, PositionBlock& positionBlock, std::span<const uint8_t> dataBuffer,
+               uint16_t dataLength, std::span<const uint8_t> keyBuffer, int16_t keyNumber) {
+  TakeOwnership();
+  if (!IsRead(operation) || connection < 0 || ahead || transaction == Transaction::kLost) return;
+  if (!StillOpen()) {
+    Disconnect();
+    return;
+  }
+  aheadRequest = BuildRequest(operation, dataBuffer, dataLength, keyBuffer, keyNumber);
+  const OpenedFile* file = FindOpened(positionBlock);
+  aheadRequest.positionBlock = file != nullptr ? file->serverBlock : positionBlock;
+  aheadRequest.processId = MultiUser ? ProcessId : 0;
+  if (!channel::SendRequest(connection, aheadRequest)) {
+    Disconnect();
+    return;
+  }
+  ahead = true;
+}
 
 int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
                           std::span<uint8_t> dataBuffer, uint16_t& dataLength,
                           std::span<uint8_t> keyBuffer, int16_t keyNumber) {
   TakeOwnership();
-  if (connection >= 0 && !StillOpen()) Disconnect();
+  // With a read sent ahead, its answer is what there is to read.
+  if (connection >= 0 && !ahead && !StillOpen()) Disconnect();
   if (transaction == Transaction::kLost) return AnswerLostTransaction(operation);
   bool connectedNow = false;
   if (connection < 0) {
@@ -240,12 +293,7 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
   CheckMultiUser();
   if (connectedNow && !Reopen()) return kStatusInactive;
 
-  protocol::Request request = NewRequest(operation);
-  request.dataLength = uint16_t(std::min<size_t>(dataLength, dataBuffer.size()));
-  request.keyNumber = uint8_t(keyNumber & 0xff);
-  const size_t sent = protocol::RequestDataBytes(operation, dataBuffer.first(request.dataLength));
-  request.data.assign(dataBuffer.begin(), dataBuffer.begin() + long(sent));
-  request.key = KeyToSend(operation, keyBuffer);
+  protocol::Request request = BuildRequest(operation, dataBuffer, dataLength, keyBuffer, keyNumber);
 
   protocol::Answer answer;
   OpenedFile* file = nullptr;

@@ -82,6 +82,16 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
                           std::span<uint8_t> dataBuffer, uint16_t& dataLength,
                           std::span<uint8_t> keyBuffer, int16_t keyNumber);
 
+// Sends a read now and answers it later, so that the record manager works on it while
+// the program does something else (draws the welcome screen): the next call of exactly
+// this request (operation, position block, data, data length, key and key number) gets
+// its answer without sending anything; any other call first waits for it and drops it
+// (the file's position is then where that read left it, so send ahead only a read that
+// the next call will make), and only a read, whose answer may go unused, is sent so. Nothing is sent while no
+// connection is open or a transaction is lost, or for an operation that writes.
+void CallAhead(int16_t operation, PositionBlock& positionBlock, std::span<const uint8_t> dataBuffer,
+               uint16_t dataLength, std::span<const uint8_t> keyBuffer, int16_t keyNumber);
+
 extern uint16_t ProcessId;       // 0 until the first multi-user request obtained one
 extern bool MultiUser;           // the record manager runs multi-user
 extern bool MultiUserChecked;    // MultiUser is settled

@@ -542,6 +542,52 @@ TEST_F(RecordManagerTest, AfterARestartTheFilesAreOpenAgainWhereTheyStood) {
   ASSERT_TRUE(recmgrtest::RestartServer().ok());
 }
 
+// A read sent ahead is answered when it is sent: the same call gets that answer, even
+// after another process changed the record; any other call drops it and gets its own.
+TEST_F(RecordManagerTest, AReadSentAheadAnswersTheSameCallAndNoOther) {
+  PositionBlock pos{};
+  MakeFile(pos, {1, 2, 3});
+  std::vector<uint8_t> data(4);
+  std::vector<uint8_t> key = KeyBytes(2);
+  rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
+  usleep(100000);  // the server has answered it
+  const pid_t child = fork();
+  if (child == 0) {
+    PositionBlock own{};
+    const bool changed = Open(Path("Missed.000"), own) == 0 && Read(rmcall::kGetEqual, own, 2) == 0 &&
+                         Write(rmcall::kUpdate, own, Record(2, 22)) == 0;
+    _exit(changed ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::vector<uint8_t> record;
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 2, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(2, 2));
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 2, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(2, 22));
+
+  // Another call: the read ahead is dropped, and the position is the call's.
+  key = KeyBytes(1);
+  rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 3, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(3, 3));
+  EXPECT_EQ(Read(rmcall::kGetNext, pos, 0), rmcall::kStatusEndOfFile);
+
+  // Nothing that writes goes ahead.
+  std::vector<uint8_t> insert = Record(4, 4);
+  rmcall::CallAhead(rmcall::kInsert, pos, insert, 4, key, 0);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 4), 4);
+
+  // A connection that breaks with a read ahead on it: the call connects again.
+  key = KeyBytes(3);
+  rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
+  recmgrtest::KillServer();
+  ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 3, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(3, 3));
+}
+
 TEST_F(RecordManagerTest, ATransactionCutByARestartWritesNothingOnItsOwn) {
   PositionBlock pos{};
   MakeFile(pos, {1});
