@@ -2,6 +2,7 @@
 // bank back in key order, through the record manager call.
 #include "tools/qbank/bank.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "recmgr/protocol.h"
 #include "storage/rmbatch.h"
 #include "storage/rmcall.h"
 
@@ -180,6 +182,28 @@ int16_t Insert(File& file, const QuestionRecord& question) {
                                    file.dataLength, KeyBytes(file), 0);
 }
 
+// As many of records as one batch insert holds, from the first, in one request; returns
+// how many that was and sets *status, and on a failure *failed to the place in records
+// of the one that failed.
+size_t InsertBatch(File& file, std::span<const QuestionRecord> records, int16_t* status, size_t* failed) {
+  std::vector<std::span<const uint8_t>> batch;
+  size_t size = protocol::kBatchHeaderSize;
+  for (const QuestionRecord& question : records) {
+    if (size + protocol::kBatchEntryHeaderSize + sizeof question > protocol::kMaxDataBytes) break;
+    size += protocol::kBatchEntryHeaderSize + sizeof question;
+    batch.push_back({reinterpret_cast<const uint8_t*>(&question), sizeof question});
+  }
+  std::vector<uint8_t> data = protocol::EncodeBatchRecords(batch);
+  uint16_t length = uint16_t(data.size());
+  *status = rmcall::CallRecordManager(rmcall::kInsertBatch, file.positionBlock, data, length,
+                                      KeyBytes(file), 0);
+  *failed = 0;
+  if (*status != rmcall::kStatusOk && length >= 2) {
+    *failed = std::min<size_t>(protocol::LoadU16(data.data()), batch.size() - 1);
+  }
+  return batch.size();
+}
+
 // Every read offers a whole record's room, so that a shorter stored record shows.
 int16_t Read(File& file, int16_t operation) {
   file.dataLength = questions::kRecordLength;
@@ -195,8 +219,6 @@ int16_t Transact(int16_t operation) {
   return rmcall::CallRecordManager(operation, none, {}, length, {}, 0);
 }
 
-// The records go in inside one transaction, so that the new file is written and synced
-// once, at its end; a file that joined one cannot be closed before it ends.
 // Hands each record of an open file to take, in key order, many to a round trip (one,
 // from a record manager of the first protocol version, which has no batch read).
 // Returns the status that ended the scan: end of file, a failure, or 0 when take
@@ -222,6 +244,9 @@ int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& ta
   return status;
 }
 
+// The records go in inside one transaction, so that the new file is written and synced
+// once, at its end, and many to a request; a file that joined one cannot be closed
+// before it ends.
 recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool* created) {
   int16_t status = Create(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot create " + fresh.path, status);
@@ -236,13 +261,25 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
     return Failure("cannot begin writing " + fresh.path, status);
   }
   fresh.inTransaction = status == rmcall::kStatusOk;
-  for (const QuestionRecord& question : records) {
-    status = Insert(fresh, question);
+  bool batches = true;
+  for (size_t done = 0; done < records.size();) {
+    size_t failed = 0;
+    const size_t count = batches ? InsertBatch(fresh, records.subspan(done), &status, &failed) : 0;
+    if (batches && status == kStatusInvalidOperation) {
+      // A record manager of the first protocol version inserts one record a request.
+      batches = false;
+      continue;
+    }
+    if (!batches) {
+      status = Insert(fresh, records[done]);
+      failed = 0;
+    }
     if (status != rmcall::kStatusOk) {
-      return Failure("cannot insert question " + std::to_string(question.Number) + " into " +
+      return Failure("cannot insert question " + std::to_string(records[done + failed].Number) + " into " +
                          fresh.path,
                      status);
     }
+    done += batches ? count : 1;
   }
   if (fresh.inTransaction) {
     status = Transact(rmcall::kEndTransaction);
