@@ -759,8 +759,8 @@ bool StartOn(const char* terminalType, FILE* out, FILE* in) {
   backend.BindExtraKeys();
   // Until the screen has once been left and taken up again, curses sends what it has
   // at every cursor movement, a screen in dozens of writes; leaving it and taking it up
-  // before anything is drawn makes each refresh one write.
-  refresh();
+  // before anything is drawn makes each refresh one write (the leaving needs no refresh
+  // before it, which would clear the terminal row by row).
   endwin();
   refresh();
   console::UseBackend(&backend);
