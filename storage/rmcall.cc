@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <pthread.h>
 #include <string>
 #include <sys/utsname.h>
 #include <thread>
@@ -33,7 +34,6 @@ constexpr int kMultiUserMajorVersion = 3;
 int connection = -1;
 bool everConnected = false;
 channel::Peer peer;
-pid_t stateOwner = 0;  // the process the state below belongs to (not a forked child)
 
 // A file this process has open, kept so that a new connection can open it again.
 struct OpenedFile {
@@ -73,16 +73,23 @@ bool StillOpen() {
 }
 
 // A forked child starts as a process of its own: no connection, no files, no transaction.
+// The fork is noticed by a handler run in the child rather than by asking for the process
+// id at every call, which is a system call each time.
 void TakeOwnership() {
-  if (stateOwner == getpid()) return;
-  if (stateOwner != 0) {
-    if (connection >= 0) close(connection);
-    connection = -1;
-    openedFiles.clear();
-    transaction = Transaction::kNone;
-    ahead = false;
+  static bool watching = false;
+  static bool forked = false;
+  if (!watching) {
+    pthread_atfork(nullptr, nullptr, [] { forked = true; });
+    watching = true;
+    return;
   }
-  stateOwner = getpid();
+  if (!forked) return;
+  forked = false;
+  if (connection >= 0) close(connection);
+  connection = -1;
+  openedFiles.clear();
+  transaction = Transaction::kNone;
+  ahead = false;
 }
 
 bool IsRead(int16_t operation) {
