@@ -247,6 +247,27 @@ int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& ta
 // The records go in inside one transaction, so that the new file is written and synced
 // once, at its end, and many to a request; a file that joined one cannot be closed
 // before it ends.
+// Hands the length of each record of an open file to take, in key order, reading only
+// each record's key (a batch read of parts, a few round trips for a whole bank); the
+// whole records, from a record manager that has no batch read of parts.
+int16_t Scan(File& file, const std::function<bool(size_t)>& take) {
+  static constexpr protocol::BatchPart kKeyOnly[] = {{0, sizeof(int16_t)}};
+  static const std::vector<uint8_t> parts = protocol::EncodeBatchParts(kKeyOnly);
+  static uint8_t buffer[rmbatch::kLargestAnswer];
+  rmbatch::Batch batch{buffer, parts};
+  const int16_t lowest = kLowestKey;
+  std::span<const uint8_t> part;
+  int16_t status = rmbatch::First(file.positionBlock, batch,
+                                  {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &part);
+  if (status == kStatusInvalidOperation) {
+    return Scan(file, [&take](std::span<const uint8_t> record) { return take(record.size()); });
+  }
+  for (; status == rmcall::kStatusOk; status = rmbatch::Next(file.positionBlock, batch, &part)) {
+    if (!take(batch.recordLength)) return rmcall::kStatusOk;
+  }
+  return status;
+}
+
 recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool* created) {
   int16_t status = Create(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot create " + fresh.path, status);
@@ -344,10 +365,10 @@ recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
   if (status != rmcall::kStatusOk) return Failure("cannot open " + bank.path, status);
 
   inspection->kind = Inspection::kBank;
-  status = Scan(bank, [inspection](std::span<const uint8_t> record) {
-    if (record.size() != questions::kRecordLength) {
+  status = Scan(bank, [inspection](size_t recordLength) {
+    if (recordLength != questions::kRecordLength) {
       inspection->kind = Inspection::kNotABank;
-      inspection->why = "a record-manager file of " + std::to_string(record.size()) + "-byte records";
+      inspection->why = "a record-manager file of " + std::to_string(recordLength) + "-byte records";
       return false;
     }
     ++inspection->questions;
