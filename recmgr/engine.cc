@@ -611,9 +611,11 @@ int BuildDatabase(const std::string& path, const std::vector<uint8_t>& definitio
   int rc = sqlite3_open_v2(path.c_str(), &db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc == SQLITE_OK) sqlite3_extended_result_codes(db, 1);
-  // Made in the rollback journal first, so the header is in the main file before the
-  // switch to WAL: an existing file always shows that it is ours.
-  const std::string setup = "PRAGMA synchronous=FULL; BEGIN; PRAGMA application_id=" +
+  // Made with no journal first, so the header is in the main file before the switch to
+  // WAL: an existing file always shows that it is ours. Nothing is synced while it is
+  // built: the file is of no use until Create has synced it whole and renamed it into
+  // place, and a build cut short is thrown away.
+  const std::string setup = "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF; BEGIN; PRAGMA application_id=" +
                             std::to_string(layout::kApplicationId) + ";" + layout::kSchema;
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK) {
@@ -692,6 +694,14 @@ int16_t Create(const Request& request) {
       return protocol::kStatusAccessDenied;
     }
     return protocol::kStatusCreateIoError;
+  }
+  int syncError = 0;
+  const int built = open(fresh.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (built < 0 || fsync(built) != 0) syncError = errno;
+  if (built >= 0) close(built);
+  if (syncError != 0) {
+    unlink(fresh.c_str());
+    return syncError == ENOSPC || syncError == EDQUOT ? protocol::kStatusDiskFull : protocol::kStatusCreateIoError;
   }
   // A log left by the old file (after a crash) must not be replayed into the new one.
   unlink((target + "-wal").c_str());
