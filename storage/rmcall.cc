@@ -288,8 +288,8 @@ int16_t CallRecordManager(int16_t operation, PositionBlock& positionBlock,
                           std::span<uint8_t> dataBuffer, uint16_t& dataLength,
                           std::span<uint8_t> keyBuffer, int16_t keyNumber) {
   TakeOwnership();
-  // With a read sent ahead, its answer is what there is to read.
-  if (connection >= 0 && !ahead && !StillOpen()) Disconnect();
+  // A connection the server has closed is not looked for here: the request then fails
+  // to go out or to be answered, and goes again on a new connection below.
   if (transaction == Transaction::kLost) return AnswerLostTransaction(operation);
   bool connectedNow = false;
   if (connection < 0) {
