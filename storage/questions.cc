@@ -210,7 +210,7 @@ bool Found(int16_t status, Place notFoundPlace) {
     place = Place::kAt;
     placeNumber = CurrentQuestion.Number;
     partial = false;
-  } else if (status == rmcall::kStatusEndOfFile || status == protocol::kStatusKeyNotFound) {
+  } else if (status == rmcall::kStatusEndOfFile || status == rmcall::kStatusKeyNotFound) {
     place = notFoundPlace;
   }
   return status == rmcall::kStatusOk;
@@ -423,10 +423,10 @@ bool GetQuestion(int16_t number) {
   if (copying) {
     const auto h = HeldFrom(number);
     if (h != held.end() && h->number == number) return Show(*h);
-    if (Known(number, number)) return Found(protocol::kStatusKeyNotFound, Place::kNone);
+    if (Known(number, number)) return Found(rmcall::kStatusKeyNotFound, Place::kNone);
   }
   const bool found = keyedfile::Read(file, rmcall::kGetEqual, number);
-  if (copying && (found || LastStatus == protocol::kStatusKeyNotFound)) {
+  if (copying && (found || LastStatus == rmcall::kStatusKeyNotFound)) {
     if (found) Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)});
     Learn(number, number);
   }

@@ -21,6 +21,7 @@ namespace rmcall {
 static_assert(std::is_same_v<PositionBlock, protocol::PositionBlock>);
 static_assert(kGetBatch == protocol::kOpGetBatch && kGetBatchParts == protocol::kOpGetBatchParts &&
               kInsertBatch == protocol::kOpInsertBatch);
+static_assert(kStatusKeyNotFound == protocol::kStatusKeyNotFound && kStatusEndOfFile == protocol::kStatusEndOfFile);
 
 uint16_t ProcessId = 0;
 bool MultiUser = false;

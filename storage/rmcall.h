@@ -63,6 +63,7 @@ constexpr int16_t kInsertBatch = 64;
 
 // The statuses the program tests; every other non-zero status is a failure.
 constexpr int16_t kStatusOk = 0;
+constexpr int16_t kStatusKeyNotFound = 4;  // get-equal found no such key
 constexpr int16_t kStatusEndOfFile = 9;
 constexpr int16_t kStatusFileNotFound = 12;
 constexpr int16_t kStatusInactive = 20;

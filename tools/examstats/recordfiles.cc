@@ -13,8 +13,6 @@ namespace recordfiles {
 
 namespace {
 
-constexpr int16_t kStatusKeyNotFound = 4;  // get-equal found no such key
-
 // One record manager file as this tool reads it: its own position block and buffers.
 struct File {
   std::string path;
@@ -118,7 +116,7 @@ Reading FirstLines(const std::string& dir, const std::vector<int16_t>& numbers,
   for (const int16_t number : numbers) {
     file.key = number;
     const int16_t status = Call(file, rmcall::kGetEqual);
-    if (status == kStatusKeyNotFound) continue;
+    if (status == rmcall::kStatusKeyNotFound) continue;
     if (status != rmcall::kStatusOk) {
       reading = Failure(file, "read", status);
       break;

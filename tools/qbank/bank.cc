@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "recmgr/protocol.h"
+#include "storage/plainfile.h"
 #include "storage/rmbatch.h"
 #include "storage/rmcall.h"
 
@@ -318,13 +319,6 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
   return recmgr::Status::Ok();
 }
 
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // Closes (when still open) and removes a new file that will not be used.
 void Discard(File& fresh, bool created) {
   if (fresh.inTransaction) Transact(rmcall::kAbortTransaction);
@@ -399,7 +393,7 @@ recmgr::Status Replace(const std::string& dir, std::span<const QuestionRecord> r
     if (rename(fresh.path.c_str(), target.c_str()) != 0) {
       result = SystemFailure("cannot put the new bank in place as " + target);
     } else {
-      SyncDirectory(dir);
+      plainfile::SyncDirectory(dir);
     }
   }
   if (!result.ok()) Discard(fresh, created);
