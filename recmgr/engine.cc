@@ -55,7 +55,6 @@ struct Identity {
 struct OpenFile {
   std::string path;
   bool readOnly = false;           // opened for reading only: writes answer 46
-  bool immutable = false;          // read without locks or log (a read-only file, log empty)
   bool logReplayed = false;        // its log held writes when it was opened (a crash)
   dev_t device = 0;
   ino_t inode = 0;
@@ -375,7 +374,6 @@ int16_t OpenDatabase(OpenFile* file) {
   Identity before;
   const bool identified = IdentityOf(path, &before);
   const bool immutable = file->readOnly && !logPending;
-  file->immutable = immutable;
   file->logReplayed = logPending;
   const std::string name = !file->readOnly ? path : FileUri(path) + (immutable ? "?immutable=1" : "?mode=ro");
   int rc = sqlite3_open_v2(name.c_str(), &file->db,
@@ -489,9 +487,9 @@ size_t LingeringFiles() {
 // the log at that name at the end, whoever's it is by then).
 bool Linger(OpenFile* file) {
   if (lingerLimit <= Clock::duration::zero() || file->db == nullptr || file->logReplayed ||
-      file->transactionOwner != 0 || (file->readOnly && !file->immutable) ||
-      sqlite3_total_changes(file->db) != 0 || !IdentityOf(file->path, &file->lingeringAs) ||
-      file->lingeringAs.device != file->device || file->lingeringAs.inode != file->inode) {
+      file->transactionOwner != 0 || sqlite3_total_changes(file->db) != 0 ||
+      !IdentityOf(file->path, &file->lingeringAs) || file->lingeringAs.device != file->device ||
+      file->lingeringAs.inode != file->inode) {
     return false;
   }
   if (!file->readOnly && !file->detached) {
