@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fileio.h"
+
 namespace rmlog {
 namespace {
 
@@ -24,17 +26,6 @@ int OpenForAppending(const std::string& path) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) fchmod(fd, 0600);
   return fd;
-}
-
-// Makes every missing directory above path, each closed to others.
-recmgr::Status MakeParents(const std::string& path) {
-  for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
-    const std::string dir = path.substr(0, at);
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-      return recmgr::Status::Error("cannot create " + dir + ": " + std::strerror(errno));
-    }
-  }
-  return recmgr::Status::Ok();
 }
 
 // The current file has reached its bound: it becomes PATH.1 and a new one is begun.
@@ -63,8 +54,10 @@ recmgr::Status DefaultPath(std::string* path) {
 }
 
 recmgr::Status UseFile(const std::string& path, size_t limit) {
-  const recmgr::Status made = MakeParents(path);
-  if (!made.ok()) return made;
+  const size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !fileio::MakePrivateDirectories(path.substr(0, slash))) {
+    return recmgr::Status::Error("cannot create " + path.substr(0, slash) + ": " + std::strerror(errno));
+  }
   const int fd = OpenForAppending(path);
   if (fd < 0) return recmgr::Status::Error("cannot open the log " + path + ": " + std::strerror(errno));
   struct stat st {};
