@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +153,43 @@ TEST_F(EngineTest, NamesLongerThanTheSystemAllowsAnswer11) {
     PositionBlock pos{};
     EXPECT_EQ(rmcalltest::Open(c.name, pos), 11) << c.what;
     EXPECT_EQ(rmcalltest::Create(c.name), 11) << c.what;
+  }
+}
+
+// A create whose new file cannot be built whole (the server may write no file past 2 KiB,
+// as when the disk fills up while it builds one) answers 25 and leaves what stood at the
+// name as it was, with nothing beside it.
+TEST_F(EngineTest, ACreateCutShortLeavesWhatStoodAtTheName) {
+  const std::string file = Path("Question.000");
+  MakeClosedFile(file, 600);
+  recmgrtest::KillServer();
+  rlimit unlimited{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+  rlimit small = unlimited;
+  small.rlim_cur = 2048;
+  // The server inherits both: a write past the limit fails instead of ending it.
+  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const recmgr::Status restarted = recmgrtest::RestartServer();
+  setrlimit(RLIMIT_FSIZE, &unlimited);
+  signal(SIGXFSZ, handler);
+  ASSERT_TRUE(restarted.ok()) << restarted.message();
+
+  const std::string missing = Path("Missed.000");
+  EXPECT_EQ(rmcalltest::Create(file), 25);
+  EXPECT_EQ(rmcalltest::Create(missing), 25);
+  EXPECT_FALSE(Exists(missing));
+  for (const std::string& path : {file, missing}) {
+    for (const char* beside : {".recmgr-new", ".recmgr-new-journal", ".recmgr-new-wal", "-wal"}) {
+      EXPECT_FALSE(Exists(path + beside)) << path + beside;
+    }
+  }
+  PositionBlock pos{};
+  ASSERT_EQ(rmcalltest::Open(file, pos), 0);
+  for (int16_t k = 1; k <= 600; ++k) {
+    std::vector<uint8_t> record;
+    ASSERT_EQ(rmcalltest::Read(rmcall::kGetEqual, pos, k, &record), 0) << k;
+    ASSERT_EQ(record, Record(k, k)) << k;
   }
 }
 
