@@ -420,6 +420,34 @@ TEST_F(EngineTest, AFileKeptOpenAfterItsCloseIsWrittenDurably) {
   }
 }
 
+// A file kept open after its close, taken up again and then replaced (a bank renamed
+// over it): the handle reads the file it opened, a write through it answers 2 and goes
+// nowhere, and the next open finds the file that stands at the name now, untouched.
+TEST_F(EngineTest, AFileReplacedWhileTakenUpAgainIsNotWrittenThrough) {
+  const std::string file = Path("Missed.000");
+  const std::string other = Path("other");
+  MakeClosedFile(file, 3);
+  MakeClosedFile(other, 5);
+  ReadAndClose(file);
+  ASSERT_TRUE(ServerHolds(file));
+  PositionBlock pos{};
+  ASSERT_EQ(rmcalltest::Open(file, pos), 0);
+  ASSERT_EQ(rename(other.c_str(), file.c_str()), 0);
+  std::vector<uint8_t> record;
+  EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, pos, 3, &record), 0);
+  EXPECT_EQ(record, Record(3, 3));
+  EXPECT_EQ(rmcalltest::Write(rmcall::kUpdate, pos, Record(3, 30)), 2);
+  EXPECT_EQ(rmcalltest::Write(rmcall::kInsert, pos, Record(9, 9)), 2);
+  EXPECT_NE(recmgrtest::ServerLog().find("replaced while open"), std::string::npos);
+  ASSERT_EQ(rmcalltest::Close(pos), 0);
+  ASSERT_EQ(rmcalltest::Open(file, pos), 0);
+  for (int16_t k = 1; k <= 5; ++k) {
+    EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, pos, k, &record), 0) << k;
+    EXPECT_EQ(record, Record(k, k)) << k;
+  }
+  EXPECT_EQ(rmcalltest::Read(rmcall::kGetEqual, pos, 9), 4);
+}
+
 class LingerTest : public EngineTest {
  protected:
   std::vector<std::string> ServerArgs() override { return {"--test-linger-ms", "100"}; }
