@@ -61,7 +61,9 @@ bool ParseOptions(int argc, char** argv, server::Options* options) {
       if (!ParseCount(argv[++i], &pages)) return false;
       engine::SetPageLimitForTesting(pages);
     } else if (std::strcmp(argv[i], "--test-transaction-idle-ms") == 0 && hasValue) {
-      if (!ParseCount(argv[++i], &options->transactionIdleMs)) return false;
+      int milliseconds = 0;
+      if (!ParseCount(argv[++i], &milliseconds)) return false;
+      if (milliseconds > 0) engine::SetTransactionIdleLimitForTesting(milliseconds);  // 0: the protocol's
     } else if (std::strcmp(argv[i], "--test-linger-ms") == 0 && hasValue) {
       int milliseconds = 0;
       if (!ParseCount(argv[++i], &milliseconds)) return false;

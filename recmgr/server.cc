@@ -381,7 +381,6 @@ void Serve(int listenFd, const std::string& path, const Options& options) {
   mallopt(M_TRIM_THRESHOLD, kKeptFreeMemory);
   mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
   startTime = std::chrono::steady_clock::now();
-  if (options.transactionIdleMs > 0) engine::SetTransactionIdleLimitForTesting(options.transactionIdleMs);
   struct stat ours {};
   const bool haveOurs = lstat(path.c_str(), &ours) == 0;
 

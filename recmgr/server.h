@@ -13,8 +13,6 @@ namespace server {
 struct Options {
   // Tests only: answer this many multi-user requests with busy before serving any.
   int busyAnswers = 0;
-  // Tests only: the transaction idle limit in milliseconds (0: the protocol's).
-  int transactionIdleMs = 0;
   // Whether Serve removes the socket file at the end: not one handed over (Adopt).
   bool removeSocket = true;
 };
