@@ -586,6 +586,14 @@ TEST_F(RecordManagerTest, AReadSentAheadAnswersTheSameCallAndNoOther) {
   ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
   EXPECT_EQ(Read(rmcall::kGetEqual, pos, 3, nullptr, &record), 0);
   EXPECT_EQ(record, Record(3, 3));
+
+  // A read sent ahead on a connection the server closed before: the call connects again.
+  recmgrtest::KillServer();
+  ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
+  key = KeyBytes(1);
+  rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 1, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(1, 1));
 }
 
 TEST_F(RecordManagerTest, ATransactionCutByARestartWritesNothingOnItsOwn) {
