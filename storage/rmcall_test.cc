@@ -596,6 +596,35 @@ TEST_F(RecordManagerTest, AReadSentAheadAnswersTheSameCallAndNoOther) {
   EXPECT_EQ(record, Record(1, 1));
 }
 
+// The server restarted between two calls, the second a write, outside a transaction and
+// at the start of one: the write goes out once, on a new connection, on the record the
+// file stood on, and what was answered 0 is all there after the next restart.
+TEST_F(RecordManagerTest, AWriteRightAfterARestartIsMadeOnceAndKept) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  const auto restart = [] {
+    recmgrtest::KillServer();
+    ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
+  };
+  restart();
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(2, 2)), 0);  // 5 had it gone out twice
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 1), 0);
+  restart();
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(1, 11)), 0);
+  restart();
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kBeginTransaction), 0);
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(3, 3)), 0);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(3, 33)), 0);
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kEndTransaction), 0);
+  restart();
+  for (const auto& [key, count] : {std::pair<int16_t, int16_t>{1, 11}, {2, 2}, {3, 33}}) {
+    std::vector<uint8_t> record;
+    EXPECT_EQ(Read(rmcall::kGetEqual, pos, key, nullptr, &record), 0) << key;
+    EXPECT_EQ(record, Record(key, count)) << key;
+  }
+  EXPECT_EQ(Read(rmcall::kGetNext, pos, 0), rmcall::kStatusEndOfFile);
+}
+
 TEST_F(RecordManagerTest, ATransactionCutByARestartWritesNothingOnItsOwn) {
   PositionBlock pos{};
   MakeFile(pos, {1});
