@@ -401,9 +401,8 @@ void EndScan() {
   scanning = false;
   if (!partial) return;
   // The whole of the question last read, as the one-by-one scan would have left it; the
-  // scan's status and position stay.
+  // scan's status stays, and so does its position, which only Found moves.
   const int16_t status = LastStatus;
-  const Place placeAfter = place;
   const int16_t number = CurrentQuestion.Number;
   const auto h = HeldFrom(number);
   if (h != held.end() && h->number == number) {
@@ -413,8 +412,6 @@ void EndScan() {
     Learn(number, number);
   }
   LastStatus = status;
-  place = placeAfter;
-  placeNumber = number;
   partial = false;
 }
 
