@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "platform/fileio.h"
+#include "recmgr/protocol.h"
 #include "storage/historyfile.h"
 #include "storage/plainfile.h"
 #include "storage/pools.h"
@@ -26,19 +27,11 @@ namespace {
 
 constexpr mode_t kCreateMode = 0600;
 
-// --- Little-endian fields ----------------------------------------------------------------
-
-uint16_t LoadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t LoadU32(const uint8_t* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-void StoreU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void StoreU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// The fields are little-endian, read and written as the record manager's are.
+using protocol::LoadU16;
+using protocol::LoadU32;
+using protocol::StoreU16;
+using protocol::StoreU32;
 
 // --- The header --------------------------------------------------------------------------
 

@@ -159,15 +159,19 @@ auto HeldFrom(int32_t key) {
                           [](const Held& h, int32_t k) { return h.number < k; });
 }
 
+// The first known range that ends at key or after it.
+auto KnownFrom(int32_t key) {
+  return std::lower_bound(known.begin(), known.end(), key,
+                          [](const Range& range, int32_t k) { return range.last < k; });
+}
+
 bool Known(int32_t first, int32_t last) {
-  const auto r = std::lower_bound(known.begin(), known.end(), first,
-                                  [](const Range& range, int32_t k) { return range.last < k; });
+  const auto r = KnownFrom(first);
   return r != known.end() && r->first <= first && last <= r->last;
 }
 
 void Learn(int32_t first, int32_t last) {
-  auto r = std::lower_bound(known.begin(), known.end(), first - 1,
-                            [](const Range& range, int32_t k) { return range.last < k; });
+  auto r = KnownFrom(first - 1);
   // Ranges that touch or overlap the new one are merged into it.
   auto end = r;
   while (end != known.end() && end->first <= last + 1) {
@@ -186,6 +190,14 @@ void Keep(std::span<const uint8_t> record) {
   const auto at = HeldFrom(q.Number);
   if (at != held.end() && at->number == q.Number) return;
   held.insert(at, Held{q.Number, Pack(q)});
+}
+
+void KeepCurrent() { Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)}); }
+
+std::array<uint8_t, 2> KeyBytes(int32_t key) {
+  std::array<uint8_t, 2> bytes;
+  protocol::StoreU16(bytes.data(), uint16_t(int16_t(key)));
+  return bytes;
 }
 
 void Forget() {
@@ -246,10 +258,8 @@ void Fetch(int32_t key) {
   if (batchesRefused) return;
   std::vector<uint8_t> buffer(rmbatch::kLargestAnswer);
   rmbatch::Batch batch{buffer};
-  uint8_t keyBytes[2];
-  protocol::StoreU16(keyBytes, uint16_t(int16_t(key)));
   std::span<const uint8_t> record;
-  int16_t status = rmbatch::First(file.positionBlock, batch, keyBytes, &record);
+  int16_t status = rmbatch::First(file.positionBlock, batch, KeyBytes(key), &record);
   if (status == rmcall::kStatusEndOfFile) {
     Learn(key, kHighestKey);
     return;
@@ -277,12 +287,6 @@ rmbatch::Batch CatalogueBatch() {
   static const std::vector<uint8_t> parts = protocol::EncodeBatchParts(kParts);
   static uint8_t buffer[rmbatch::kLargestAnswer];
   return rmbatch::Batch{buffer, parts};
-}
-
-std::array<uint8_t, 2> KeyBytes(int32_t key) {
-  std::array<uint8_t, 2> bytes;
-  protocol::StoreU16(bytes.data(), uint16_t(int16_t(key)));
-  return bytes;
 }
 
 // The catalogue from key on: batch reads of parts until the end of the file, a failure,
@@ -340,8 +344,7 @@ void FetchWhole() {
   wholePending = false;
   for (int32_t from = catalogueFirst; from <= catalogueLast;) {
     Fetch(from);
-    const auto r = std::lower_bound(known.begin(), known.end(), from,
-                                    [](const Range& range, int32_t k) { return range.last < k; });
+    const auto r = KnownFrom(from);
     if (r == known.end() || r->first > from || r->last >= catalogueLast) break;
     from = r->last + 1;
   }
@@ -363,7 +366,7 @@ bool ReadFrom(int32_t key) {
   }
   found = keyedfile::Read(file, rmcall::kGetGreaterOrEqual, int16_t(key));
   if (copying && found) {
-    Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)});
+    KeepCurrent();
     Learn(key, CurrentQuestion.Number);
   }
   return Found(LastStatus, Place::kAfterLast);
@@ -401,20 +404,17 @@ void EndScan() {
   scanning = false;
   if (!partial) return;
   // The whole of the question last read, as the one-by-one scan would have left it; the
-  // scan's status and position stay.
+  // scan's status stays, and so does its position, which only Found moves.
   const int16_t status = LastStatus;
-  const Place placeAfter = place;
   const int16_t number = CurrentQuestion.Number;
   const auto h = HeldFrom(number);
   if (h != held.end() && h->number == number) {
     Unpack(h->packed.get(), &CurrentQuestion);
   } else if (keyedfile::Read(file, rmcall::kGetEqual, number)) {
-    Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)});
+    KeepCurrent();
     Learn(number, number);
   }
   LastStatus = status;
-  place = placeAfter;
-  placeNumber = number;
   partial = false;
 }
 
@@ -427,7 +427,7 @@ bool GetQuestion(int16_t number) {
   }
   const bool found = keyedfile::Read(file, rmcall::kGetEqual, number);
   if (copying && (found || LastStatus == rmcall::kStatusKeyNotFound)) {
-    if (found) Keep({reinterpret_cast<const uint8_t*>(&CurrentQuestion), sizeof(CurrentQuestion)});
+    if (found) KeepCurrent();
     Learn(number, number);
   }
   return Found(LastStatus, Place::kNone);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/utsname.h>
@@ -65,12 +64,6 @@ void Disconnect() {
   connection = -1;
   ahead = false;
   if (transaction == Transaction::kOpen) transaction = Transaction::kLost;
-}
-
-// The server sends nothing unasked: a connection with something to read was closed.
-bool StillOpen() {
-  pollfd p{connection, POLLIN, 0};
-  return poll(&p, 1, 0) == 0;
 }
 
 // A forked child starts as a process of its own: no connection, no files, no transaction.
@@ -270,10 +263,8 @@ void CallAhead(int16_t operation, PositionBlock& positionBlock, std::span<const 
                uint16_t dataLength, std::span<const uint8_t> keyBuffer, int16_t keyNumber) {
   TakeOwnership();
   if (!IsRead(operation) || connection < 0 || ahead || transaction == Transaction::kLost) return;
-  if (!StillOpen()) {
-    Disconnect();
-    return;
-  }
+  // A connection the server has closed is found as by the call: the send fails, or the
+  // answer never comes and the call goes again on a new connection.
   aheadRequest = BuildRequest(operation, dataBuffer, dataLength, keyBuffer, keyNumber);
   const OpenedFile* file = FindOpened(positionBlock);
   aheadRequest.positionBlock = file != nullptr ? file->serverBlock : positionBlock;

@@ -102,8 +102,8 @@ extern bool MultiUserChecked;    // MultiUser is settled
 const char* StatusText(int status);
 
 // Shows the "ERROR CODE" pop-up for a status: a 32x7 box at row 9, column 25 with the
-// number and its text, over a saved screen; returns when Enter, Esc or F10 closes it,
-// with the screen exactly as it was.
+// number and its text, over a saved screen; returns when a key closes it (any key, taken
+// whole), with the screen exactly as it was.
 void ShowStatusError(int status);
 
 // The operating system's major version, which the multi-user test reads (below 3 the

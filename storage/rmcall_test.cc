@@ -33,80 +33,30 @@ using rmcall::PositionBlock;
 using recmgrtest::Definition;
 using recmgrtest::DefinitionBytes;
 
-std::vector<uint8_t> NameKey(const std::string& name) {
-  std::vector<uint8_t> key(name.begin(), name.end());
-  key.push_back(0);
-  return key;
-}
-
-// A 4-byte record: a 2-byte key and a 2-byte count, as the missed-questions file keeps.
-std::vector<uint8_t> Record(int16_t key, int16_t count) {
-  std::vector<uint8_t> r(4);
-  protocol::StoreU16(&r[0], uint16_t(key));
-  protocol::StoreU16(&r[2], uint16_t(count));
-  return r;
-}
-
-std::vector<uint8_t> KeyBytes(int16_t key) {
-  std::vector<uint8_t> k(2);
-  protocol::StoreU16(k.data(), uint16_t(key));
-  return k;
-}
+using rmcalltest::Close;
+using rmcalltest::Create;
+using rmcalltest::Key16;
+using rmcalltest::NameKey;
+using rmcalltest::Record;  // a 4-byte record: a 2-byte key and a 2-byte count
+using rmcalltest::ResetCallState;
+using rmcalltest::Write;
 
 int16_t KeyOf(const std::vector<uint8_t>& bytes) { return int16_t(protocol::LoadU16(bytes.data())); }
 
-int (*const systemVersion)() = rmcall::OsMajorVersion;
-
-// Each test starts as a fresh process would, also when all run in one process.
-void ResetCallState() {
-  rmcall::ProcessId = 0;
-  rmcall::MultiUser = false;
-  rmcall::MultiUserChecked = false;
-  rmcall::OsMajorVersion = systemVersion;
-}
-
-class RecordManagerTest : public ::testing::Test {
+// Files and reads with the buffer sizes and key the tests here look at.
+class RecordManagerTest : public rmcalltest::ServerTest {
  protected:
-  void SetUp() override {
-    ResetCallState();
-    ASSERT_TRUE(recmgrtest::StartServer(ServerArgs()).ok()) << recmgrtest::ServerLog();
-  }
-  void TearDown() override { recmgrtest::StopServer(); }
-  virtual std::vector<std::string> ServerArgs() { return {}; }
-
-  std::string Path(const std::string& name) { return recmgrtest::Directory() + "/" + name; }
-
-  int16_t Create(const std::string& path, const Definition& definition = Definition()) {
-    PositionBlock pos{};
-    std::vector<uint8_t> data = DefinitionBytes(definition);
-    uint16_t length = uint16_t(data.size());
-    std::vector<uint8_t> key = NameKey(path);
-    return CallRecordManager(rmcall::kCreate, pos, data, length, key, 0);
-  }
-
   int16_t Open(const std::string& path, PositionBlock& pos, uint16_t length = 4) {
     std::vector<uint8_t> data(length);
     std::vector<uint8_t> key = NameKey(path);
     return CallRecordManager(rmcall::kOpen, pos, data, length, key, 0);
   }
 
-  int16_t Close(PositionBlock& pos) {
-    std::vector<uint8_t> data(4), key(1);
-    uint16_t length = 0;
-    return CallRecordManager(rmcall::kClose, pos, data, length, key, 0);
-  }
-
-  int16_t Write(int16_t op, PositionBlock& pos, std::vector<uint8_t> record) {
-    uint16_t length = uint16_t(record.size());
-    std::vector<uint8_t> key(2);
-    return CallRecordManager(op, pos, record, length, key, 0);
-  }
-
   // A read; *found gets the record's key from the key buffer, *record what came back.
   int16_t Read(int16_t op, PositionBlock& pos, int16_t key, int16_t* found = nullptr,
                std::vector<uint8_t>* record = nullptr, uint16_t capacity = 4) {
     std::vector<uint8_t> data(capacity, 0xEE);
-    std::vector<uint8_t> keyBuffer = KeyBytes(key);
+    std::vector<uint8_t> keyBuffer = Key16(key);
     uint16_t length = capacity;
     const int16_t status = CallRecordManager(op, pos, data, length, keyBuffer, 0);
     if (found != nullptr) *found = KeyOf(keyBuffer);
@@ -165,7 +115,7 @@ TEST_F(RecordManagerTest, FailedReadsLeaveTheBufferAndMoveThePositionAsDocumente
   MakeFile(pos, {3, 10});
   // Not found: the data buffer keeps what it held.
   std::vector<uint8_t> data(4, 0x55);
-  std::vector<uint8_t> key = KeyBytes(4);
+  std::vector<uint8_t> key = Key16(4);
   uint16_t length = 4;
   EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 4);
   EXPECT_EQ(data, std::vector<uint8_t>(4, 0x55));
@@ -455,16 +405,16 @@ TEST_F(RecordManagerTest, DataLengthAndBufferSizesAreKeptTo) {
 
   // The data length after a read is the record's length, whatever was offered.
   std::vector<uint8_t> data(100);
-  std::vector<uint8_t> key = KeyBytes(2);
+  std::vector<uint8_t> key = Key16(2);
   uint16_t length = 100;
   ASSERT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 0);
   EXPECT_EQ(length, 10);
   EXPECT_TRUE(std::equal(longRecord.begin(), longRecord.end(), data.begin()));
-  key = KeyBytes(1);
+  key = Key16(1);
   ASSERT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 0);
   EXPECT_EQ(length, 4);
   // ... and it is what the next call offers: 4 bytes do not hold the long record.
-  key = KeyBytes(2);
+  key = Key16(2);
   EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), 22);
 
   // A data length larger than the buffer offers only the buffer.
@@ -496,7 +446,7 @@ TEST_F(RecordManagerTest, OtherOperationsAndKeyNumbersAreRefused) {
   PositionBlock pos{};
   MakeFile(pos, {1});
   std::vector<uint8_t> data(4);
-  std::vector<uint8_t> key = KeyBytes(1);
+  std::vector<uint8_t> key = Key16(1);
   for (int16_t op : {4, 7, 8, 12, 13, 26, 50, -1, 105}) {
     uint16_t length = 4;
     EXPECT_EQ(CallRecordManager(op, pos, data, length, key, 0), 1) << op;
@@ -534,7 +484,7 @@ TEST_F(RecordManagerTest, AfterARestartTheFilesAreOpenAgainWhereTheyStood) {
   recmgrtest::KillServer();
   PositionBlock again{};
   std::vector<uint8_t> data(4, 0x77);
-  std::vector<uint8_t> key = KeyBytes(1);
+  std::vector<uint8_t> key = Key16(1);
   uint16_t length = 3;
   EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, again, data, length, key, 0), rmcall::kStatusInactive);
   EXPECT_EQ(length, 3);
@@ -548,7 +498,7 @@ TEST_F(RecordManagerTest, AReadSentAheadAnswersTheSameCallAndNoOther) {
   PositionBlock pos{};
   MakeFile(pos, {1, 2, 3});
   std::vector<uint8_t> data(4);
-  std::vector<uint8_t> key = KeyBytes(2);
+  std::vector<uint8_t> key = Key16(2);
   rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
   usleep(100000);  // the server has answered it
   const pid_t child = fork();
@@ -568,7 +518,7 @@ TEST_F(RecordManagerTest, AReadSentAheadAnswersTheSameCallAndNoOther) {
   EXPECT_EQ(record, Record(2, 22));
 
   // Another call: the read ahead is dropped, and the position is the call's.
-  key = KeyBytes(1);
+  key = Key16(1);
   rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
   EXPECT_EQ(Read(rmcall::kGetEqual, pos, 3, nullptr, &record), 0);
   EXPECT_EQ(record, Record(3, 3));
@@ -580,12 +530,49 @@ TEST_F(RecordManagerTest, AReadSentAheadAnswersTheSameCallAndNoOther) {
   EXPECT_EQ(Read(rmcall::kGetEqual, pos, 4), 4);
 
   // A connection that breaks with a read ahead on it: the call connects again.
-  key = KeyBytes(3);
+  key = Key16(3);
   rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
   recmgrtest::KillServer();
   ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
   EXPECT_EQ(Read(rmcall::kGetEqual, pos, 3, nullptr, &record), 0);
   EXPECT_EQ(record, Record(3, 3));
+
+  // A read sent ahead on a connection the server closed before: the call connects again.
+  recmgrtest::KillServer();
+  ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
+  key = Key16(1);
+  rmcall::CallAhead(rmcall::kGetEqual, pos, data, 4, key, 0);
+  EXPECT_EQ(Read(rmcall::kGetEqual, pos, 1, nullptr, &record), 0);
+  EXPECT_EQ(record, Record(1, 1));
+}
+
+// The server restarted between two calls, the second a write, outside a transaction and
+// at the start of one: the write goes out once, on a new connection, on the record the
+// file stood on, and what was answered 0 is all there after the next restart.
+TEST_F(RecordManagerTest, AWriteRightAfterARestartIsMadeOnceAndKept) {
+  PositionBlock pos{};
+  MakeFile(pos, {1});
+  const auto restart = [] {
+    recmgrtest::KillServer();
+    ASSERT_TRUE(recmgrtest::RestartServer().ok()) << recmgrtest::ServerLog();
+  };
+  restart();
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(2, 2)), 0);  // 5 had it gone out twice
+  ASSERT_EQ(Read(rmcall::kGetEqual, pos, 1), 0);
+  restart();
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(1, 11)), 0);
+  restart();
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kBeginTransaction), 0);
+  EXPECT_EQ(Write(rmcall::kInsert, pos, Record(3, 3)), 0);
+  EXPECT_EQ(Write(rmcall::kUpdate, pos, Record(3, 33)), 0);
+  ASSERT_EQ(rmcalltest::Transaction(rmcall::kEndTransaction), 0);
+  restart();
+  for (const auto& [key, count] : {std::pair<int16_t, int16_t>{1, 11}, {2, 2}, {3, 33}}) {
+    std::vector<uint8_t> record;
+    EXPECT_EQ(Read(rmcall::kGetEqual, pos, key, nullptr, &record), 0) << key;
+    EXPECT_EQ(record, Record(key, count)) << key;
+  }
+  EXPECT_EQ(Read(rmcall::kGetNext, pos, 0), rmcall::kStatusEndOfFile);
 }
 
 TEST_F(RecordManagerTest, ATransactionCutByARestartWritesNothingOnItsOwn) {
@@ -616,7 +603,7 @@ TEST_F(RecordManagerTest, AServerThatStopsAnsweringAnswers20InTime) {
   setenv("RECMGR_TIMEOUT_MS", "300", 1);
   kill(recmgrtest::ServerPid(), SIGSTOP);
   std::vector<uint8_t> data(4, 0x77);
-  std::vector<uint8_t> key = KeyBytes(1);
+  std::vector<uint8_t> key = Key16(1);
   uint16_t length = 4;
   EXPECT_EQ(CallRecordManager(rmcall::kGetEqual, pos, data, length, key, 0), rmcall::kStatusInactive);
   EXPECT_EQ(data, std::vector<uint8_t>(4, 0x77));

@@ -26,6 +26,7 @@
 #include "platform/headless.h"
 #include "platform/runerror.h"
 #include "screen/fields.h"
+#include "storage/history.h"
 
 namespace {
 
@@ -380,7 +381,10 @@ TEST_F(ScoreFileTest, SavedExamsReadBackThroughTheReadPattern) {
 }
 
 // Two sessions saving into one directory at once, many times over: every save gets an exam
-// number of its own, and the record under that number is the one it wrote.
+// number of its own, and the record under that number is the one it wrote. What a save
+// writes beside the record while it holds the lock, the answer history's record, is
+// written under that same lock: the history holds one record for each save, in the order
+// of the exam numbers.
 TEST_F(ScoreFileTest, TwoProcessesSavingAtOnceLoseNothing) {
   constexpr int kSessions = 2;
   constexpr int kSaves = 400;
@@ -400,8 +404,21 @@ TEST_F(ScoreFileTest, TwoProcessesSavingAtOnceLoseNothing) {
       for (int i = 0; i < kSaves; ++i) {
         // The record says which session saved it, and which of its saves it was.
         SetResults(kNoAnatomyExam, int16_t(session + 1), int16_t(i), 60);
-        scores::SaveExamResults();
+        bool underTheLock = false;
+        recmgr::Status historySaved;
+        scores::SaveExamResults([&] {
+          const int other = open(scores::kFileName, O_RDONLY);  // as another session would
+          underTheLock = other >= 0 && flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+          if (other >= 0) close(other);
+          history::Exam exam;
+          exam.examNumber = scores::SavedExamNumber;
+          exam.secondsUsed = session + 1;
+          exam.secondsAllowed = i;
+          historySaved = history::Append(".", exam);
+        });
         if (scores::ScoreFileFailed) _exit(2);
+        if (!underTheLock) _exit(4);
+        if (!historySaved.ok()) _exit(5);
         const int16_t saved[3] = {int16_t(session + 1), int16_t(i), scores::SavedExamNumber};
         if (write(numbers[1], saved, sizeof saved) != sizeof saved) _exit(3);
       }
@@ -436,6 +453,17 @@ TEST_F(ScoreFileTest, TwoProcessesSavingAtOnceLoseNothing) {
     std::memcpy(&r, bytes.data() + size_t(number - 1) * kRecord, kRecord);
     EXPECT_EQ(r.QuestionCount, session) << "exam " << number;
     EXPECT_EQ(r.CorrectCount, i) << "exam " << number;
+  }
+
+  std::vector<history::Exam> exams;
+  ASSERT_TRUE(history::ReadAll(".", &exams).ok());
+  ASSERT_EQ(exams.size(), saves.size());
+  for (size_t k = 0; k < exams.size() && (k + 1) * kRecord <= bytes.size(); ++k) {
+    EXPECT_EQ(exams[k].examNumber, int16_t(k + 1)) << "history record " << k;
+    scores::ScoreRecord r;
+    std::memcpy(&r, bytes.data() + k * kRecord, kRecord);
+    EXPECT_EQ(exams[k].secondsUsed, r.QuestionCount) << "exam " << k + 1;
+    EXPECT_EQ(exams[k].secondsAllowed, r.CorrectCount) << "exam " << k + 1;
   }
 }
 
