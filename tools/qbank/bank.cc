@@ -33,9 +33,6 @@ constexpr char kNoRecordManager[] = "no record manager answers; start it with `r
 constexpr char kNewFileInfix[] = ".new-";
 // What SQLite may keep beside a database file; none of them may outlive a removed file.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
-constexpr int16_t kStatusIoError = 2;  // also a damaged file, which the server refuses
-constexpr int16_t kStatusNotOurs = 30;  // not a record manager file
-constexpr int16_t kStatusInvalidOperation = 1;
 
 // The signals that remove the new file before they end the process.
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -231,7 +228,7 @@ int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& ta
   std::span<const uint8_t> record;
   int16_t status = rmbatch::First(file.positionBlock, batch,
                                   {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &record);
-  if (status == kStatusInvalidOperation) {
+  if (status == protocol::kStatusInvalidOperation) {
     file.key = kLowestKey;
     for (status = Read(file, rmcall::kGetGreaterOrEqual); status == rmcall::kStatusOk;
          status = Read(file, rmcall::kGetNext)) {
@@ -260,7 +257,7 @@ int16_t Scan(File& file, const std::function<bool(size_t)>& take) {
   std::span<const uint8_t> part;
   int16_t status = rmbatch::First(file.positionBlock, batch,
                                   {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &part);
-  if (status == kStatusInvalidOperation) {
+  if (status == protocol::kStatusInvalidOperation) {
     return Scan(file, [&take](std::span<const uint8_t> record) { return take(record.size()); });
   }
   for (; status == rmcall::kStatusOk; status = rmbatch::Next(file.positionBlock, batch, &part)) {
@@ -279,7 +276,7 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
   // A record manager of the first protocol version knows no transactions: each insert
   // is then durable on its own, as slow but as safe, since the file is renamed only at
   // the end.
-  if (status != rmcall::kStatusOk && status != kStatusInvalidOperation) {
+  if (status != rmcall::kStatusOk && status != protocol::kStatusInvalidOperation) {
     return Failure("cannot begin writing " + fresh.path, status);
   }
   fresh.inTransaction = status == rmcall::kStatusOk;
@@ -287,7 +284,7 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
   for (size_t done = 0; done < records.size();) {
     size_t failed = 0;
     const size_t count = batches ? InsertBatch(fresh, records.subspan(done), &status, &failed) : 0;
-    if (batches && status == kStatusInvalidOperation) {
+    if (batches && status == protocol::kStatusInvalidOperation) {
       // A record manager of the first protocol version inserts one record a request.
       batches = false;
       continue;
@@ -349,9 +346,9 @@ recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
   }
   int16_t status = Open(bank);
   if (status == rmcall::kStatusFileNotFound) return recmgr::Status::Ok();
-  if (status == kStatusNotOurs || status == kStatusIoError) {
+  if (status == protocol::kStatusNotRecordManagerFile || status == protocol::kStatusIoError) {
     inspection->kind = Inspection::kNotABank;
-    inspection->why = status == kStatusNotOurs
+    inspection->why = status == protocol::kStatusNotRecordManagerFile
                           ? "not a record-manager file"
                           : "a file the record manager cannot read (status 2: damaged or unreadable)";
     return recmgr::Status::Ok();
