@@ -242,9 +242,6 @@ int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& ta
   return status;
 }
 
-// The records go in inside one transaction, so that the new file is written and synced
-// once, at its end, and many to a request; a file that joined one cannot be closed
-// before it ends.
 // Hands the length of each record of an open file to take, in key order, reading only
 // each record's key (a batch read of parts, a few round trips for a whole bank); the
 // whole records, from a record manager that has no batch read of parts.
@@ -266,6 +263,9 @@ int16_t Scan(File& file, const std::function<bool(size_t)>& take) {
   return status;
 }
 
+// The records go in inside one transaction, so that the new file is written and synced
+// once, at its end, and many to a request; a file that joined one cannot be closed
+// before it ends.
 recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool* created) {
   int16_t status = Create(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot create " + fresh.path, status);
