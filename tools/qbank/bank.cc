@@ -182,7 +182,9 @@ int16_t Insert(File& file, const QuestionRecord& question) {
 
 // As many of records as one batch insert holds, from the first, in one request; returns
 // how many that was and sets *status, and on a failure *failed to the place in records
-// of the one that failed.
+// of the one that failed. Only the batch insert's own answer (2 bytes) says which; a
+// request refused as a whole or never sent (a transaction lost with its connection)
+// leaves the data as it went, and then the first, like all of them, was not stored.
 size_t InsertBatch(File& file, std::span<const QuestionRecord> records, int16_t* status, size_t* failed) {
   std::vector<std::span<const uint8_t>> batch;
   size_t size = protocol::kBatchHeaderSize;
@@ -196,7 +198,7 @@ size_t InsertBatch(File& file, std::span<const QuestionRecord> records, int16_t*
   *status = rmcall::CallRecordManager(rmcall::kInsertBatch, file.positionBlock, data, length,
                                       KeyBytes(file), 0);
   *failed = 0;
-  if (*status != rmcall::kStatusOk && length >= 2) {
+  if (*status != rmcall::kStatusOk && length == 2) {
     *failed = std::min<size_t>(protocol::LoadU16(data.data()), batch.size() - 1);
   }
   return batch.size();

@@ -335,6 +335,45 @@ TEST_F(QbankTest, AFailureHalfWayLeavesTheOldBankAndNoStrayFile) {
   }
 }
 
+// A failed batch insert names the question it stopped at, in whichever batch; one that
+// never reached the record manager (the connection was lost with the transaction) names
+// the first question of its batch, of which none was stored.
+TEST_F(QbankTest, AFailedInsertNamesTheQuestionItStoppedAt) {
+  const std::string dir = Dir("bank");
+  const std::string bankFile = dir + "/Question.000";
+  const std::string building = bankFile + ".new-";
+  const std::string source = Source("rich.txt", kRichSource);
+  std::string output;
+  ASSERT_EQ(Qbank("import " + source + " " + dir, &output), 0) << output;
+  const std::string oldBytes = ReadFile(bankFile);
+
+  // Far more than one request holds; the 56th repeats the third's number.
+  std::vector<QuestionRecord> records(120);
+  for (size_t i = 0; i < records.size(); ++i) records[i].Number = static_cast<int16_t>(i + 1);
+  records[55].Number = 3;
+  const recmgr::Status replaced = bank::Replace(dir, records);
+  EXPECT_EQ(replaced.message(), "cannot insert question 3 into " + building + std::to_string(getpid()) +
+                                    ": record manager status 5 (Duplicates Error)");
+  EXPECT_EQ(ReadFile(bankFile), oldBytes);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"});
+
+  bool dropped = false;
+  const std::string via = "RECMGR_SOCKET=" + StartProxy([dropped](int16_t operation) mutable {
+                            if (operation != protocol::kOpInsertBatch || dropped) return Act::kPass;
+                            dropped = true;
+                            return Act::kDrop;
+                          }) + " ";
+  EXPECT_EQ(RunCommand(via + kQbank + " import " + source + " " + dir, &output), 1);
+  EXPECT_EQ(output.find("qbank: cannot insert question 1 into " + building), 0u) << output;
+  EXPECT_NE(output.find(": record manager status 36 (Transaction Error)\n"), std::string::npos) << output;
+  // The record manager closes the files of the dropped connection in its own time.
+  for (int wait = 0; wait < 500 && Entries(dir).size() > 1; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ReadFile(bankFile), oldBytes);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"});
+}
+
 // A record manager of the first protocol version knows no transactions, batch reads or
 // batch inserts: qbank writes and reads one record a request there, to the same bank.
 TEST_F(QbankTest, ARecordManagerOfTheFirstVersionGetsTheSameBank) {
