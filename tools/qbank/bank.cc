@@ -265,6 +265,17 @@ int16_t Scan(File& file, const std::function<bool(size_t)>& take) {
   return status;
 }
 
+// Closes a file after a scan that ended with status: result when it failed already, else
+// the scan's failure (the end of the file is none), else the close's.
+recmgr::Status EndScan(File& file, int16_t status, recmgr::Status result) {
+  if (result.ok() && status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
+    result = Failure("cannot read " + file.path, status);
+  }
+  status = Close(file);
+  if (result.ok() && status != rmcall::kStatusOk) result = Failure("cannot close " + file.path, status);
+  return result;
+}
+
 // The records go in inside one transaction, so that the new file is written and synced
 // once, at its end, and many to a request; a file that joined one cannot be closed
 // before it ends.
@@ -367,13 +378,7 @@ recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
     ++inspection->questions;
     return true;
   });
-  recmgr::Status result;
-  if (status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
-    result = Failure("cannot read " + bank.path, status);
-  }
-  status = Close(bank);
-  if (result.ok() && status != rmcall::kStatusOk) result = Failure("cannot close " + bank.path, status);
-  return result;
+  return EndScan(bank, status, recmgr::Status::Ok());
 }
 
 recmgr::Status Replace(const std::string& dir, std::span<const QuestionRecord> records) {
@@ -418,12 +423,7 @@ recmgr::Status ReadAll(const std::string& dir, std::vector<QuestionRecord>* reco
     std::memcpy(&records->back(), record.data(), record.size());
     return true;
   });
-  if (result.ok() && status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
-    result = Failure("cannot read " + bank.path, status);
-  }
-  status = Close(bank);
-  if (result.ok() && status != rmcall::kStatusOk) result = Failure("cannot close " + bank.path, status);
-  return result;
+  return EndScan(bank, status, result);
 }
 
 }  // namespace bank
