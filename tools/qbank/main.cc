@@ -93,6 +93,17 @@ struct Options {
   std::vector<std::string> operands;
 };
 
+// The options that take no value, and what each sets.
+struct Switch {
+  const char* name;
+  bool Options::*field;
+};
+constexpr Switch kSwitches[] = {
+    {"append", &Options::append},          {"pad-choices", &Options::padChoices},
+    {"skip-other", &Options::skipOther},   {"strict", &Options::strict},
+    {"allow-empty", &Options::allowEmpty}, {"force", &Options::force},
+};
+
 // Which options each command takes, and how many operands.
 struct Command {
   const char* name;
@@ -156,18 +167,10 @@ int ParseOptions(const Command& command, const std::vector<std::string>& args, O
         return UsageError("unknown category \"" + builder::Shown(value) + "\"; the categories are " +
                           builder::CategoryNameList() + ", or their short forms");
       }
-    } else if (name == "append") {
-      o->append = true;
-    } else if (name == "pad-choices") {
-      o->padChoices = true;
-    } else if (name == "skip-other") {
-      o->skipOther = true;
-    } else if (name == "strict") {
-      o->strict = true;
-    } else if (name == "allow-empty") {
-      o->allowEmpty = true;
-    } else if (name == "force") {
-      o->force = true;
+    } else {
+      for (const Switch& s : kSwitches) {
+        if (name == s.name) o->*s.field = true;
+      }
     }
   }
   if (o->operands.size() < command.fewest || o->operands.size() > command.most) {
