@@ -208,8 +208,11 @@ recmgr::Status ReadFile(const std::string& path, std::string* text) {
   return recmgr::Status::Ok();
 }
 
+// Writes text to standard output; false (after saying why) when it cannot.
 bool WriteOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+  Fail(recmgr::Status::Error(std::string("cannot write standard output: ") + std::strerror(errno)));
+  return false;
 }
 
 std::string RealPath(const std::string& path) {
@@ -427,10 +430,7 @@ int Export(const Options& o) {
       return builder::CategoryOfNumber(q.Number) != o.category;
     });
   }
-  if (!WriteOut(formats::Write(o.format, records))) {
-    return Fail(recmgr::Status::Error(std::string("cannot write standard output: ") +
-                                      std::strerror(errno)));
-  }
+  if (!WriteOut(formats::Write(o.format, records))) return 1;
   for (const std::string& note : formats::Notes(o.format, records)) {
     Tell(std::string(kProgram) + ": " + note);
   }
@@ -448,10 +448,7 @@ int List(const Options& o) {
   std::vector<QuestionRecord> records;
   const recmgr::Status read = bank::ReadAll(dir, &records);
   if (!read.ok()) return Fail(read);
-  if (!WriteOut(listing::Listing(records))) {
-    return Fail(recmgr::Status::Error(std::string("cannot write standard output: ") +
-                                      std::strerror(errno)));
-  }
+  if (!WriteOut(listing::Listing(records))) return 1;
   return 0;
 }
 
