@@ -11,10 +11,8 @@ using questions::QuestionRecord;
 
 namespace {
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-
 size_t SkipBlanks(const std::u32string& s, size_t i) {
-  while (i < s.size() && IsBlank(s[i])) ++i;
+  while (i < s.size() && builder::IsBlank(s[i])) ++i;
   return i;
 }
 
@@ -23,7 +21,7 @@ bool IsChoice(const std::u32string& s, char32_t* letter, size_t* text) {
   const size_t i = SkipBlanks(s, 0);
   if (i + 1 >= s.size() || s[i] < U'A' || s[i] > U'Z') return false;
   if (s[i + 1] != U'.' && s[i + 1] != U')') return false;
-  if (i + 2 < s.size() && !IsBlank(s[i + 2])) return false;
+  if (i + 2 < s.size() && !builder::IsBlank(s[i + 2])) return false;
   *letter = s[i];
   *text = SkipBlanks(s, i + 2);
   return true;

@@ -219,6 +219,14 @@ Source Decode(std::string_view bytes, Faults* faults) {
   return source;
 }
 
+bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
+
+std::u32string_view TrimBlanks(std::u32string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 Text Slice(const Source& source, int line, size_t from, size_t to) {
   const std::u32string& text = source.lines[line - 1];
   to = std::min(to, text.size());
@@ -238,9 +246,8 @@ std::u32string Plain(const Text& text) {
 Text Trimmed(const Text& text) {
   size_t from = 0;
   size_t to = text.size();
-  const auto blank = [](char32_t ch) { return ch == U' ' || ch == U'\t'; };
-  while (from < to && blank(text[from].ch)) ++from;
-  while (to > from && blank(text[to - 1].ch)) --to;
+  while (from < to && IsBlank(text[from].ch)) ++from;
+  while (to > from && IsBlank(text[to - 1].ch)) --to;
   return Text(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(to));
 }
 

@@ -91,6 +91,11 @@ struct Char {
 };
 using Text = std::vector<Char>;
 
+// A blank of a source: a space or a tab.
+bool IsBlank(char32_t ch);
+// s without blanks at either end.
+std::u32string_view TrimBlanks(std::u32string_view s);
+
 // Characters [from, to) of a source line as a Text.
 Text Slice(const Source& source, int line, size_t from, size_t to);
 std::u32string Plain(const Text& text);

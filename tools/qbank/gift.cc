@@ -29,8 +29,6 @@ constexpr char kEscapable[] = "~=#{}:\\";
 constexpr char kOtherKind[] = ", not multiple-choice with one right answer; "
                               "--skip-other leaves such questions out";
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-
 bool Escapable(char32_t ch) {
   return ch < 0x80 && ch != 0 && std::strchr(kEscapable, static_cast<char>(ch)) != nullptr;
 }
@@ -50,8 +48,8 @@ GiftText Join(const Reading& r, const std::vector<int>& lines) {
     const std::u32string& s = r.source.lines[line - 1];
     size_t from = 0;
     size_t to = s.size();
-    while (from < to && IsBlank(s[from])) ++from;
-    while (to > from && IsBlank(s[to - 1])) --to;
+    while (from < to && builder::IsBlank(s[from])) ++from;
+    while (to > from && builder::IsBlank(s[to - 1])) --to;
     if (!out.empty() && !(out.back().escaped && out.back().ch == U'\n')) {
       out.push_back(GiftChar{U' ', false, line, static_cast<int>(from) + 1});
     }
@@ -141,7 +139,7 @@ void Reader::Block(std::vector<int> lines) {
   {
     const std::u32string& s = r->source.lines[lines.front() - 1];
     size_t i = 0;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && builder::IsBlank(s[i])) ++i;
     if (s.compare(i, 10, U"$CATEGORY:") == 0) {
       builder::Text name =
           builder::Trimmed(builder::Slice(r->source, lines.front(), i + 10, s.size()));
@@ -159,7 +157,7 @@ void Reader::Block(std::vector<int> lines) {
   const int start = lines.front();
   const GiftText t = Join(*r, lines);
   size_t i = 0;
-  while (i < t.size() && !t[i].escaped && IsBlank(t[i].ch)) ++i;
+  while (i < t.size() && !t[i].escaped && builder::IsBlank(t[i].ch)) ++i;
 
   Draft d;
   d.line = start;
@@ -175,7 +173,7 @@ void Reader::Block(std::vector<int> lines) {
     if (builder::ParseNumber(builder::Plain(ToText(t, i + 2, end)), &number)) d.number = number;
     i = end + 2;
   }
-  while (i < t.size() && !t[i].escaped && IsBlank(t[i].ch)) ++i;
+  while (i < t.size() && !t[i].escaped && builder::IsBlank(t[i].ch)) ++i;
   if (At(t, i, U'[')) {
     const size_t end = Find(t, i, std::min(t.size(), i + 12), U']');
     if (end != std::u32string::npos) {
@@ -195,7 +193,7 @@ void Reader::Block(std::vector<int> lines) {
   }
 
   size_t a = open + 1;
-  while (a < close && !t[a].escaped && IsBlank(t[a].ch)) ++a;
+  while (a < close && !t[a].escaped && builder::IsBlank(t[a].ch)) ++a;
   if (a == close) return Other(start, "an essay question");
   if (At(t, a, U'#') && !IsGeneralFeedback(t, a)) return Other(start, "a numeric question");
   {
@@ -327,7 +325,7 @@ void Parse(Reading* r) {
     if (line <= count) {
       const std::u32string& s = r->source.lines[line - 1];
       size_t i = 0;
-      while (i < s.size() && IsBlank(s[i])) ++i;
+      while (i < s.size() && builder::IsBlank(s[i])) ++i;
       if (s.compare(i, 2, U"//") == 0) continue;  // a comment, also inside a question
       blank = i == s.size();
     }

@@ -15,14 +15,6 @@ namespace {
 
 constexpr char kChoiceLetters[] = "ABCDE";
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-
-std::u32string_view TrimBlanks(std::u32string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The parts of a question, in the order they must come.
 enum Phase { kNumbered, kInText, kInChoices, kAnswered, kInExplanation };
 
@@ -95,7 +87,7 @@ void StartQuestion(Reader& r, const Line& line) {
   r.question.built.where.question = line.number;
 
   long number = 0;
-  if (!builder::ParseNumber(TrimBlanks(line.value), &number)) {
+  if (!builder::ParseNumber(builder::TrimBlanks(line.value), &number)) {
     Report(r, line.number, "\"" + builder::Shown(line.value) + "\" is not a question number");
     r.question.built.number = builder::kFaulty;
     return;
@@ -154,7 +146,7 @@ void ReadAnswer(Reader& r, const Line& line) {
   q.phase = kAnswered;
   q.sawAnswer = true;
   q.built.where.answer = line.number;
-  const std::u32string_view letter = TrimBlanks(line.value);
+  const std::u32string_view letter = builder::TrimBlanks(line.value);
   const char* at = letter.size() == 1 && letter[0] < 0x80 && letter[0] != 0
                        ? std::strchr(kChoiceLetters, static_cast<char>(letter[0]))
                        : nullptr;
@@ -199,7 +191,7 @@ Keyword Identify(std::u32string_view keyword, int* choice) {
 void ReadLine(Reader& r, int number) {
   const std::u32string& text = r.r->source.lines[number - 1];
   const std::u32string_view rest = text;
-  if (TrimBlanks(rest).empty() || rest.front() == U'#') return;
+  if (builder::TrimBlanks(rest).empty() || rest.front() == U'#') return;
   const size_t colon = rest.find(U':');
   if (colon == std::u32string_view::npos) {
     Report(r, number, "not a \"Keyword: value\" line, a comment or an empty line");
