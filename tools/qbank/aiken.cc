@@ -82,10 +82,8 @@ void Parse(Reading* r) {
       if (reader.state == State::kInText) r->faults.Add(line, "ANSWER: before any choice");
       const builder::Text value = builder::Trimmed(builder::Slice(r->source, line, at, s.size()));
       d.answerLine = line;
-      if (value.size() == 1 && ((value[0].ch >= U'A' && value[0].ch <= U'Z') ||
-                                (value[0].ch >= U'a' && value[0].ch <= U'z'))) {
-        d.answer = static_cast<int>(value[0].ch >= U'a' ? value[0].ch - U'a' : value[0].ch - U'A');
-      } else {
+      d.answer = value.size() == 1 ? builder::ChoiceOfLetter(value[0].ch) : builder::kNone;
+      if (d.answer == builder::kNone) {
         r->faults.Add(line, value.empty() ? std::string("ANSWER: needs a letter, A to E")
                                           : "ANSWER: must be one letter, A to E, not \"" +
                                                 builder::Shown(builder::Plain(value)) + "\"");
@@ -142,11 +140,7 @@ std::string Format(std::span<const QuestionRecord> records) {
       if (!q.Choices[i].text().empty()) out += " " + cp437::ToUtf8(q.Choices[i].text());
       out += '\n';
     }
-    out += "ANSWER: ";
-    out += q.CorrectChoice >= 0 && q.CorrectChoice < questions::kChoices
-               ? std::string(1, static_cast<char>('A' + q.CorrectChoice))
-               : std::to_string(q.CorrectChoice);
-    out += '\n';
+    out += "ANSWER: " + builder::AnswerText(q.CorrectChoice) + "\n";
   }
   return out;
 }

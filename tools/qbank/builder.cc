@@ -415,6 +415,17 @@ std::string CategoryNameList() {
   return out;
 }
 
+int ChoiceOfLetter(char32_t ch) {
+  if (ch >= U'A' && ch <= U'Z') return static_cast<int>(ch - U'A');
+  if (ch >= U'a' && ch <= U'z') return static_cast<int>(ch - U'a');
+  return kNone;
+}
+
+std::string AnswerText(int16_t correctChoice) {
+  if (correctChoice < 0 || correctChoice >= questions::kChoices) return std::to_string(correctChoice);
+  return std::string(1, kChoiceLetters[correctChoice]);
+}
+
 bool ParseNumber(std::u32string_view text, long* number) {
   if (text.empty()) return false;
   long n = 0;

@@ -232,6 +232,14 @@ struct Reading {
   long skipped = 0;  // questions left out with skipOther
 };
 
+// The choice a letter names, A to Z in either case (0 for A); kNone for any other
+// character.
+int ChoiceOfLetter(char32_t ch);
+
+// The right choice as a source writes it: its letter, A to E, or, for a stored choice
+// beyond them, its number, which import refuses.
+std::string AnswerText(int16_t correctChoice);
+
 // The digits of a number as a number; false when text is not one or more digits 0 to 9.
 // Very long numbers saturate far beyond any category.
 bool ParseNumber(std::u32string_view text, long* number);

@@ -244,10 +244,9 @@ void Parse(char32_t separator, Reading* r) {
     const Cell* answer = cell(kAnswer);
     const std::u32string given = Key(answer->text);
     d.answerLine = answer->line;
-    if (given.size() == 1 && given[0] >= U'A' && given[0] <= U'Z') {
-      d.answer = static_cast<int>(given[0] - U'A');
-    } else if (given.size() == 1 && given[0] >= U'a' && given[0] <= U'z') {
-      d.answer = static_cast<int>(given[0] - U'a');
+    const int letter = given.size() == 1 ? builder::ChoiceOfLetter(given[0]) : builder::kNone;
+    if (letter != builder::kNone) {
+      d.answer = letter;
     } else if (!given.empty()) {
       int matches = 0;
       for (int k = 0; k < choices; ++k) {
@@ -277,9 +276,7 @@ std::string Format(char32_t separator, std::span<const QuestionRecord> records) 
     cells.push_back(builder::kCategoryNames[builder::CategoryOfNumber(q.Number)]);
     cells.push_back(Joined(q.TextLines, questions::kTextLines));
     for (const auto& choice : q.Choices) cells.push_back(cp437::ToUtf8(choice.text()));
-    cells.push_back(q.CorrectChoice >= 0 && q.CorrectChoice < questions::kChoices
-                        ? std::string(1, static_cast<char>('A' + q.CorrectChoice))
-                        : std::to_string(q.CorrectChoice));
+    cells.push_back(builder::AnswerText(q.CorrectChoice));
     cells.push_back(Joined(q.ExplanationLines, questions::kExplanationLines));
     for (size_t c = 0; c < cells.size(); ++c) out += (c == 0 ? "" : sep) + Quoted(separator, cells[c]);
     out += '\n';

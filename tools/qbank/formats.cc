@@ -53,8 +53,7 @@ bool IsAikenAnswer(const std::u32string& line) {
   const std::u32string_view s = builder::TrimBlanks(line);
   if (s.size() < 8 || s.compare(0, 7, U"ANSWER:") != 0) return false;
   const std::u32string_view letter = builder::TrimBlanks(s.substr(7));
-  return letter.size() == 1 && ((letter[0] >= U'A' && letter[0] <= U'Z') ||
-                                (letter[0] >= U'a' && letter[0] <= U'z'));
+  return letter.size() == 1 && builder::ChoiceOfLetter(letter[0]) != builder::kNone;
 }
 
 std::string Lowered(std::string_view s) {

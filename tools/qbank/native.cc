@@ -291,12 +291,7 @@ std::string Format(std::span<const QuestionRecord> records) {
       const char keyword[2] = {kChoiceLetters[i], '\0'};
       AppendField(out, keyword, q.Choices[i]);
     }
-    // A stored choice beyond E is written as its number, which import refuses.
-    out += "Answer: ";
-    out += q.CorrectChoice >= 0 && q.CorrectChoice < questions::kChoices
-               ? std::string(1, kChoiceLetters[q.CorrectChoice])
-               : std::to_string(q.CorrectChoice);
-    out += '\n';
+    out += "Answer: " + builder::AnswerText(q.CorrectChoice) + "\n";
     const int explanationLines = LinesToWrite(q.ExplanationLines, questions::kExplanationLines, 0);
     for (int i = 0; i < explanationLines; ++i) AppendField(out, "Explain", q.ExplanationLines[i]);
   }
