@@ -409,10 +409,10 @@ int CategoryNamed(std::u32string_view name) {
   return 0;
 }
 
-std::string CategoryNameList() {
-  std::string out;
+std::string UnknownCategory(const std::string& shown) {
+  std::string out = "unknown category \"" + shown + "\"; the categories are ";
   for (int c = 1; c <= pools::kCategories; ++c) out += std::string(c == 1 ? "" : ", ") + kCategoryNames[c];
-  return out;
+  return out + ", or their short forms";
 }
 
 int ChoiceOfLetter(char32_t ch) {

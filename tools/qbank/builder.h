@@ -170,8 +170,9 @@ extern const char* const kCategoryNames[pools::kCategories + 1];
 // Physio, Biochem, Path, Anat, FMGEMS); 0 when none.
 int CategoryNamed(std::u32string_view name);
 
-// The names and short forms, for messages and usage.
-std::string CategoryNameList();
+// What is said of a name that means no category, shown as Shown echoes it: "unknown
+// category "NAME"; the categories are Behavioral Science, ..., or their short forms".
+std::string UnknownCategory(const std::string& shown);
 
 // The category of any number, 0 when it belongs to none.
 int CategoryOfNumber(long number);

@@ -218,9 +218,7 @@ void Parse(char32_t separator, Reading* r) {
       const std::u32string name = Key(c->text);
       d.category = builder::CategoryNamed(name);
       if (d.category == 0) {
-        r->faults.Add(c->line, "unknown category \"" + builder::Shown(name) +
-                                   "\"; the categories are " + builder::CategoryNameList() +
-                                   ", or their short forms");
+        r->faults.Add(c->line, builder::UnknownCategory(builder::Shown(name)));
         d.category = builder::kFaulty;
       }
     }

@@ -145,9 +145,7 @@ void Reader::Block(std::vector<int> lines) {
           builder::Trimmed(builder::Slice(r->source, lines.front(), i + 10, s.size()));
       category = CategoryFromName(builder::Plain(name));
       if (category == 0) {
-        r->faults.Add(lines.front(), "unknown category \"" + builder::Shown(builder::Plain(name)) +
-                                         "\"; the categories are " + builder::CategoryNameList() +
-                                         ", or their short forms");
+        r->faults.Add(lines.front(), builder::UnknownCategory(builder::Shown(builder::Plain(name))));
         category = builder::kFaulty;
       }
       lines.erase(lines.begin());

@@ -164,8 +164,7 @@ int ParseOptions(const Command& command, const std::vector<std::string>& args, O
       for (const char c : value) wide.push_back(static_cast<unsigned char>(c));
       o->category = builder::CategoryNamed(wide);
       if (o->category == 0) {
-        return UsageError("unknown category \"" + builder::Shown(value) + "\"; the categories are " +
-                          builder::CategoryNameList() + ", or their short forms");
+        return UsageError(builder::UnknownCategory(builder::Shown(value)));
       }
     } else {
       for (const Switch& s : kSwitches) {
