@@ -147,9 +147,7 @@ std::string Format(std::span<const QuestionRecord> records) {
 
 std::vector<std::string> Uncarried(const QuestionRecord& q) {
   std::vector<std::string> reasons;
-  bool anyText = false;
-  for (const auto& line : q.TextLines) anyText = anyText || !line.text().empty();
-  if (!anyText) reasons.push_back("it has no text");
+  if (builder::LinesUsed(q.TextLines, questions::kTextLines) == 0) reasons.push_back("it has no text");
   for (const auto& choice : q.Choices) {
     const std::string_view c = choice.text();
     if (!c.empty() && (c.front() == ' ' || c.back() == ' ')) {

@@ -233,6 +233,14 @@ struct Reading {
   long skipped = 0;  // questions left out with skipOther
 };
 
+// How many of a stored text's lines a source writes: up to the last one that holds
+// something (0 when none does).
+template <int Width>
+int LinesUsed(const CountedText<Width>* lines, int count) {
+  while (count > 0 && lines[count - 1].text().empty()) --count;
+  return count;
+}
+
 // The choice a letter names, A to Z in either case (0 for A); kNone for any other
 // character.
 int ChoiceOfLetter(char32_t ch);

@@ -135,8 +135,7 @@ std::string Quoted(char32_t separator, const std::string& cell) {
 
 template <int Width>
 std::string Joined(const CountedText<Width>* lines, int count) {
-  int n = count;
-  while (n > 0 && lines[n - 1].text().empty()) --n;
+  const int n = builder::LinesUsed(lines, count);
   std::string out;
   for (int i = 0; i < n; ++i) {
     if (i > 0) out += '\n';

@@ -210,9 +210,7 @@ std::vector<std::string> Notes(Format format, std::span<const QuestionRecord> re
   long explained = 0;
   std::set<int> categories;
   for (const QuestionRecord& q : records) {
-    bool any = false;
-    for (const auto& line : q.ExplanationLines) any = any || !line.text().empty();
-    explained += any ? 1 : 0;
+    explained += builder::LinesUsed(q.ExplanationLines, questions::kExplanationLines) > 0 ? 1 : 0;
     categories.insert(builder::CategoryOfNumber(q.Number));
   }
   if (explained > 0) {

@@ -296,13 +296,6 @@ std::string Escaped(std::string_view cp437Text) {
 }
 
 template <int Width>
-int LinesToWrite(const CountedText<Width>* lines, int count) {
-  int n = count;
-  while (n > 0 && lines[n - 1].text().empty()) --n;
-  return n;
-}
-
-template <int Width>
 void AppendLines(std::string& out, const CountedText<Width>* lines, int count) {
   for (int i = 0; i < count; ++i) {
     out += Escaped(lines[i].text());
@@ -347,13 +340,13 @@ std::string Format(std::span<const QuestionRecord> records) {
     }
     category = c;
     out += "\n::" + std::to_string(q.Number) + "::";
-    AppendLines(out, q.TextLines, LinesToWrite(q.TextLines, questions::kTextLines));
+    AppendLines(out, q.TextLines, builder::LinesUsed(q.TextLines, questions::kTextLines));
     out += " {\n";
     for (int i = 0; i < questions::kChoices; ++i) {
       out += i == q.CorrectChoice ? '=' : '~';
       out += Escaped(q.Choices[i].text()) + "\n";
     }
-    const int explanation = LinesToWrite(q.ExplanationLines, questions::kExplanationLines);
+    const int explanation = builder::LinesUsed(q.ExplanationLines, questions::kExplanationLines);
     if (explanation > 0) {
       out += "####";
       AppendLines(out, q.ExplanationLines, explanation);
@@ -373,7 +366,7 @@ std::vector<std::string> Uncarried(const QuestionRecord& q) {
     reasons.push_back(reason);
   };
   const auto lines = [&](const auto* field, int count) {
-    const int n = LinesToWrite(field, count);
+    const int n = builder::LinesUsed(field, count);
     for (int i = 0; i < n; ++i) {
       const std::string_view s = field[i].text();
       if (!s.empty() && s.front() == ' ') add("a line begins with a blank");

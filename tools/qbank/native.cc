@@ -263,14 +263,6 @@ void AppendField(std::string& out, const char* keyword, const CountedText<Width>
   out += '\n';
 }
 
-// How many of the lines are written: up to the last non-empty one, at least minimum.
-template <int Width>
-int LinesToWrite(const CountedText<Width>* lines, int count, int minimum) {
-  int n = count;
-  while (n > minimum && lines[n - 1].text().empty()) --n;
-  return n;
-}
-
 }  // namespace
 
 void Parse(Reading* r) {
@@ -285,14 +277,15 @@ std::string Format(std::span<const QuestionRecord> records) {
   for (const QuestionRecord& q : records) {
     if (!out.empty()) out += '\n';
     out += "Question: " + std::to_string(q.Number) + "\n";
-    const int textLines = LinesToWrite(q.TextLines, questions::kTextLines, 1);
+    // At least one Text: line, which a question needs.
+    const int textLines = std::max(1, builder::LinesUsed(q.TextLines, questions::kTextLines));
     for (int i = 0; i < textLines; ++i) AppendField(out, "Text", q.TextLines[i]);
     for (int i = 0; i < questions::kChoices; ++i) {
       const char keyword[2] = {kChoiceLetters[i], '\0'};
       AppendField(out, keyword, q.Choices[i]);
     }
     out += "Answer: " + builder::AnswerText(q.CorrectChoice) + "\n";
-    const int explanationLines = LinesToWrite(q.ExplanationLines, questions::kExplanationLines, 0);
+    const int explanationLines = builder::LinesUsed(q.ExplanationLines, questions::kExplanationLines);
     for (int i = 0; i < explanationLines; ++i) AppendField(out, "Explain", q.ExplanationLines[i]);
   }
   return out;
