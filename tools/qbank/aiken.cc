@@ -11,10 +11,8 @@ using questions::QuestionRecord;
 
 namespace {
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-
 size_t SkipBlanks(const std::u32string& s, size_t i) {
-  while (i < s.size() && IsBlank(s[i])) ++i;
+  while (i < s.size() && builder::IsBlank(s[i])) ++i;
   return i;
 }
 
@@ -23,7 +21,7 @@ bool IsChoice(const std::u32string& s, char32_t* letter, size_t* text) {
   const size_t i = SkipBlanks(s, 0);
   if (i + 1 >= s.size() || s[i] < U'A' || s[i] > U'Z') return false;
   if (s[i + 1] != U'.' && s[i + 1] != U')') return false;
-  if (i + 2 < s.size() && !IsBlank(s[i + 2])) return false;
+  if (i + 2 < s.size() && !builder::IsBlank(s[i + 2])) return false;
   *letter = s[i];
   *text = SkipBlanks(s, i + 2);
   return true;
@@ -84,10 +82,8 @@ void Parse(Reading* r) {
       if (reader.state == State::kInText) r->faults.Add(line, "ANSWER: before any choice");
       const builder::Text value = builder::Trimmed(builder::Slice(r->source, line, at, s.size()));
       d.answerLine = line;
-      if (value.size() == 1 && ((value[0].ch >= U'A' && value[0].ch <= U'Z') ||
-                                (value[0].ch >= U'a' && value[0].ch <= U'z'))) {
-        d.answer = static_cast<int>(value[0].ch >= U'a' ? value[0].ch - U'a' : value[0].ch - U'A');
-      } else {
+      d.answer = value.size() == 1 ? builder::ChoiceOfLetter(value[0].ch) : builder::kNone;
+      if (d.answer == builder::kNone) {
         r->faults.Add(line, value.empty() ? std::string("ANSWER: needs a letter, A to E")
                                           : "ANSWER: must be one letter, A to E, not \"" +
                                                 builder::Shown(builder::Plain(value)) + "\"");
@@ -144,20 +140,14 @@ std::string Format(std::span<const QuestionRecord> records) {
       if (!q.Choices[i].text().empty()) out += " " + cp437::ToUtf8(q.Choices[i].text());
       out += '\n';
     }
-    out += "ANSWER: ";
-    out += q.CorrectChoice >= 0 && q.CorrectChoice < questions::kChoices
-               ? std::string(1, static_cast<char>('A' + q.CorrectChoice))
-               : std::to_string(q.CorrectChoice);
-    out += '\n';
+    out += "ANSWER: " + builder::AnswerText(q.CorrectChoice) + "\n";
   }
   return out;
 }
 
 std::vector<std::string> Uncarried(const QuestionRecord& q) {
   std::vector<std::string> reasons;
-  bool anyText = false;
-  for (const auto& line : q.TextLines) anyText = anyText || !line.text().empty();
-  if (!anyText) reasons.push_back("it has no text");
+  if (builder::LinesUsed(q.TextLines, questions::kTextLines) == 0) reasons.push_back("it has no text");
   for (const auto& choice : q.Choices) {
     const std::string_view c = choice.text();
     if (!c.empty() && (c.front() == ' ' || c.back() == ' ')) {

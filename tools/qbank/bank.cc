@@ -33,9 +33,6 @@ constexpr char kNoRecordManager[] = "no record manager answers; start it with `r
 constexpr char kNewFileInfix[] = ".new-";
 // What SQLite may keep beside a database file; none of them may outlive a removed file.
 constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
-constexpr int16_t kStatusIoError = 2;  // also a damaged file, which the server refuses
-constexpr int16_t kStatusNotOurs = 30;  // not a record manager file
-constexpr int16_t kStatusInvalidOperation = 1;
 
 // The signals that remove the new file before they end the process.
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -185,7 +182,9 @@ int16_t Insert(File& file, const QuestionRecord& question) {
 
 // As many of records as one batch insert holds, from the first, in one request; returns
 // how many that was and sets *status, and on a failure *failed to the place in records
-// of the one that failed.
+// of the one that failed. Only the batch insert's own answer (2 bytes) says which; a
+// request refused as a whole or never sent (a transaction lost with its connection)
+// leaves the data as it went, and then the first, like all of them, was not stored.
 size_t InsertBatch(File& file, std::span<const QuestionRecord> records, int16_t* status, size_t* failed) {
   std::vector<std::span<const uint8_t>> batch;
   size_t size = protocol::kBatchHeaderSize;
@@ -199,7 +198,7 @@ size_t InsertBatch(File& file, std::span<const QuestionRecord> records, int16_t*
   *status = rmcall::CallRecordManager(rmcall::kInsertBatch, file.positionBlock, data, length,
                                       KeyBytes(file), 0);
   *failed = 0;
-  if (*status != rmcall::kStatusOk && length >= 2) {
+  if (*status != rmcall::kStatusOk && length == 2) {
     *failed = std::min<size_t>(protocol::LoadU16(data.data()), batch.size() - 1);
   }
   return batch.size();
@@ -231,7 +230,7 @@ int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& ta
   std::span<const uint8_t> record;
   int16_t status = rmbatch::First(file.positionBlock, batch,
                                   {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &record);
-  if (status == kStatusInvalidOperation) {
+  if (status == protocol::kStatusInvalidOperation) {
     file.key = kLowestKey;
     for (status = Read(file, rmcall::kGetGreaterOrEqual); status == rmcall::kStatusOk;
          status = Read(file, rmcall::kGetNext)) {
@@ -245,9 +244,6 @@ int16_t Scan(File& file, const std::function<bool(std::span<const uint8_t>)>& ta
   return status;
 }
 
-// The records go in inside one transaction, so that the new file is written and synced
-// once, at its end, and many to a request; a file that joined one cannot be closed
-// before it ends.
 // Hands the length of each record of an open file to take, in key order, reading only
 // each record's key (a batch read of parts, a few round trips for a whole bank); the
 // whole records, from a record manager that has no batch read of parts.
@@ -260,7 +256,7 @@ int16_t Scan(File& file, const std::function<bool(size_t)>& take) {
   std::span<const uint8_t> part;
   int16_t status = rmbatch::First(file.positionBlock, batch,
                                   {reinterpret_cast<const uint8_t*>(&lowest), sizeof lowest}, &part);
-  if (status == kStatusInvalidOperation) {
+  if (status == protocol::kStatusInvalidOperation) {
     return Scan(file, [&take](std::span<const uint8_t> record) { return take(record.size()); });
   }
   for (; status == rmcall::kStatusOk; status = rmbatch::Next(file.positionBlock, batch, &part)) {
@@ -269,6 +265,20 @@ int16_t Scan(File& file, const std::function<bool(size_t)>& take) {
   return status;
 }
 
+// Closes a file after a scan that ended with status: result when it failed already, else
+// the scan's failure (the end of the file is none), else the close's.
+recmgr::Status EndScan(File& file, int16_t status, recmgr::Status result) {
+  if (result.ok() && status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
+    result = Failure("cannot read " + file.path, status);
+  }
+  status = Close(file);
+  if (result.ok() && status != rmcall::kStatusOk) result = Failure("cannot close " + file.path, status);
+  return result;
+}
+
+// The records go in inside one transaction, so that the new file is written and synced
+// once, at its end, and many to a request; a file that joined one cannot be closed
+// before it ends.
 recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool* created) {
   int16_t status = Create(fresh);
   if (status != rmcall::kStatusOk) return Failure("cannot create " + fresh.path, status);
@@ -279,7 +289,7 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
   // A record manager of the first protocol version knows no transactions: each insert
   // is then durable on its own, as slow but as safe, since the file is renamed only at
   // the end.
-  if (status != rmcall::kStatusOk && status != kStatusInvalidOperation) {
+  if (status != rmcall::kStatusOk && status != protocol::kStatusInvalidOperation) {
     return Failure("cannot begin writing " + fresh.path, status);
   }
   fresh.inTransaction = status == rmcall::kStatusOk;
@@ -287,7 +297,7 @@ recmgr::Status Build(File& fresh, std::span<const QuestionRecord> records, bool*
   for (size_t done = 0; done < records.size();) {
     size_t failed = 0;
     const size_t count = batches ? InsertBatch(fresh, records.subspan(done), &status, &failed) : 0;
-    if (batches && status == kStatusInvalidOperation) {
+    if (batches && status == protocol::kStatusInvalidOperation) {
       // A record manager of the first protocol version inserts one record a request.
       batches = false;
       continue;
@@ -349,9 +359,9 @@ recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
   }
   int16_t status = Open(bank);
   if (status == rmcall::kStatusFileNotFound) return recmgr::Status::Ok();
-  if (status == kStatusNotOurs || status == kStatusIoError) {
+  if (status == protocol::kStatusNotRecordManagerFile || status == protocol::kStatusIoError) {
     inspection->kind = Inspection::kNotABank;
-    inspection->why = status == kStatusNotOurs
+    inspection->why = status == protocol::kStatusNotRecordManagerFile
                           ? "not a record-manager file"
                           : "a file the record manager cannot read (status 2: damaged or unreadable)";
     return recmgr::Status::Ok();
@@ -368,13 +378,7 @@ recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
     ++inspection->questions;
     return true;
   });
-  recmgr::Status result;
-  if (status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
-    result = Failure("cannot read " + bank.path, status);
-  }
-  status = Close(bank);
-  if (result.ok() && status != rmcall::kStatusOk) result = Failure("cannot close " + bank.path, status);
-  return result;
+  return EndScan(bank, status, recmgr::Status::Ok());
 }
 
 recmgr::Status Replace(const std::string& dir, std::span<const QuestionRecord> records) {
@@ -419,12 +423,7 @@ recmgr::Status ReadAll(const std::string& dir, std::vector<QuestionRecord>* reco
     std::memcpy(&records->back(), record.data(), record.size());
     return true;
   });
-  if (result.ok() && status != rmcall::kStatusOk && status != rmcall::kStatusEndOfFile) {
-    result = Failure("cannot read " + bank.path, status);
-  }
-  status = Close(bank);
-  if (result.ok() && status != rmcall::kStatusOk) result = Failure("cannot close " + bank.path, status);
-  return result;
+  return EndScan(bank, status, result);
 }
 
 }  // namespace bank

@@ -219,6 +219,14 @@ Source Decode(std::string_view bytes, Faults* faults) {
   return source;
 }
 
+bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
+
+std::u32string_view TrimBlanks(std::u32string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 Text Slice(const Source& source, int line, size_t from, size_t to) {
   const std::u32string& text = source.lines[line - 1];
   to = std::min(to, text.size());
@@ -238,9 +246,8 @@ std::u32string Plain(const Text& text) {
 Text Trimmed(const Text& text) {
   size_t from = 0;
   size_t to = text.size();
-  const auto blank = [](char32_t ch) { return ch == U' ' || ch == U'\t'; };
-  while (from < to && blank(text[from].ch)) ++from;
-  while (to > from && blank(text[to - 1].ch)) --to;
+  while (from < to && IsBlank(text[from].ch)) ++from;
+  while (to > from && IsBlank(text[to - 1].ch)) --to;
   return Text(text.begin() + static_cast<long>(from), text.begin() + static_cast<long>(to));
 }
 
@@ -402,10 +409,21 @@ int CategoryNamed(std::u32string_view name) {
   return 0;
 }
 
-std::string CategoryNameList() {
-  std::string out;
+std::string UnknownCategory(const std::string& shown) {
+  std::string out = "unknown category \"" + shown + "\"; the categories are ";
   for (int c = 1; c <= pools::kCategories; ++c) out += std::string(c == 1 ? "" : ", ") + kCategoryNames[c];
-  return out;
+  return out + ", or their short forms";
+}
+
+int ChoiceOfLetter(char32_t ch) {
+  if (ch >= U'A' && ch <= U'Z') return static_cast<int>(ch - U'A');
+  if (ch >= U'a' && ch <= U'z') return static_cast<int>(ch - U'a');
+  return kNone;
+}
+
+std::string AnswerText(int16_t correctChoice) {
+  if (correctChoice < 0 || correctChoice >= questions::kChoices) return std::to_string(correctChoice);
+  return std::string(1, kChoiceLetters[correctChoice]);
 }
 
 bool ParseNumber(std::u32string_view text, long* number) {

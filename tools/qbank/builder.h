@@ -91,6 +91,11 @@ struct Char {
 };
 using Text = std::vector<Char>;
 
+// A blank of a source: a space or a tab.
+bool IsBlank(char32_t ch);
+// s without blanks at either end.
+std::u32string_view TrimBlanks(std::u32string_view s);
+
 // Characters [from, to) of a source line as a Text.
 Text Slice(const Source& source, int line, size_t from, size_t to);
 std::u32string Plain(const Text& text);
@@ -165,8 +170,9 @@ extern const char* const kCategoryNames[pools::kCategories + 1];
 // Physio, Biochem, Path, Anat, FMGEMS); 0 when none.
 int CategoryNamed(std::u32string_view name);
 
-// The names and short forms, for messages and usage.
-std::string CategoryNameList();
+// What is said of a name that means no category, shown as Shown echoes it: "unknown
+// category "NAME"; the categories are Behavioral Science, ..., or their short forms".
+std::string UnknownCategory(const std::string& shown);
 
 // The category of any number, 0 when it belongs to none.
 int CategoryOfNumber(long number);
@@ -226,6 +232,22 @@ struct Reading {
   std::vector<Built> built;
   long skipped = 0;  // questions left out with skipOther
 };
+
+// How many of a stored text's lines a source writes: up to the last one that holds
+// something (0 when none does).
+template <int Width>
+int LinesUsed(const CountedText<Width>* lines, int count) {
+  while (count > 0 && lines[count - 1].text().empty()) --count;
+  return count;
+}
+
+// The choice a letter names, A to Z in either case (0 for A); kNone for any other
+// character.
+int ChoiceOfLetter(char32_t ch);
+
+// The right choice as a source writes it: its letter, A to E, or, for a stored choice
+// beyond them, its number, which import refuses.
+std::string AnswerText(int16_t correctChoice);
 
 // The digits of a number as a number; false when text is not one or more digits 0 to 9.
 // Very long numbers saturate far beyond any category.

@@ -135,8 +135,7 @@ std::string Quoted(char32_t separator, const std::string& cell) {
 
 template <int Width>
 std::string Joined(const CountedText<Width>* lines, int count) {
-  int n = count;
-  while (n > 0 && lines[n - 1].text().empty()) --n;
+  const int n = builder::LinesUsed(lines, count);
   std::string out;
   for (int i = 0; i < n; ++i) {
     if (i > 0) out += '\n';
@@ -218,9 +217,7 @@ void Parse(char32_t separator, Reading* r) {
       const std::u32string name = Key(c->text);
       d.category = builder::CategoryNamed(name);
       if (d.category == 0) {
-        r->faults.Add(c->line, "unknown category \"" + builder::Shown(name) +
-                                   "\"; the categories are " + builder::CategoryNameList() +
-                                   ", or their short forms");
+        r->faults.Add(c->line, builder::UnknownCategory(builder::Shown(name)));
         d.category = builder::kFaulty;
       }
     }
@@ -244,10 +241,9 @@ void Parse(char32_t separator, Reading* r) {
     const Cell* answer = cell(kAnswer);
     const std::u32string given = Key(answer->text);
     d.answerLine = answer->line;
-    if (given.size() == 1 && given[0] >= U'A' && given[0] <= U'Z') {
-      d.answer = static_cast<int>(given[0] - U'A');
-    } else if (given.size() == 1 && given[0] >= U'a' && given[0] <= U'z') {
-      d.answer = static_cast<int>(given[0] - U'a');
+    const int letter = given.size() == 1 ? builder::ChoiceOfLetter(given[0]) : builder::kNone;
+    if (letter != builder::kNone) {
+      d.answer = letter;
     } else if (!given.empty()) {
       int matches = 0;
       for (int k = 0; k < choices; ++k) {
@@ -277,9 +273,7 @@ std::string Format(char32_t separator, std::span<const QuestionRecord> records) 
     cells.push_back(builder::kCategoryNames[builder::CategoryOfNumber(q.Number)]);
     cells.push_back(Joined(q.TextLines, questions::kTextLines));
     for (const auto& choice : q.Choices) cells.push_back(cp437::ToUtf8(choice.text()));
-    cells.push_back(q.CorrectChoice >= 0 && q.CorrectChoice < questions::kChoices
-                        ? std::string(1, static_cast<char>('A' + q.CorrectChoice))
-                        : std::to_string(q.CorrectChoice));
+    cells.push_back(builder::AnswerText(q.CorrectChoice));
     cells.push_back(Joined(q.ExplanationLines, questions::kExplanationLines));
     for (size_t c = 0; c < cells.size(); ++c) out += (c == 0 ? "" : sep) + Quoted(separator, cells[c]);
     out += '\n';

@@ -22,21 +22,13 @@ constexpr struct {
     {Format::kCsv, "csv"},       {Format::kTsv, "tsv"},
 };
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-
-std::u32string Trim(std::u32string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return std::u32string(s);
-}
-
 // Whether a line is a header naming at least the question and answer columns.
 bool IsHeader(const std::u32string& line, char32_t separator) {
   bool question = false, answer = false, split = false;
   size_t from = 0;
   for (;;) {
     const size_t end = line.find(separator, from);
-    std::u32string cell = Trim(std::u32string_view(line).substr(from, end - from));
+    std::u32string cell(builder::TrimBlanks(std::u32string_view(line).substr(from, end - from)));
     if (cell.size() >= 2 && cell.front() == U'"' && cell.back() == U'"') cell = cell.substr(1, cell.size() - 2);
     for (char32_t& ch : cell) {
       if (ch >= U'A' && ch <= U'Z') ch = ch - U'A' + U'a';
@@ -52,17 +44,16 @@ bool IsHeader(const std::u32string& line, char32_t separator) {
 
 bool IsNativeQuestion(const std::u32string& line) {
   if (line.compare(0, 9, U"Question:") != 0) return false;
-  const std::u32string rest = Trim(std::u32string_view(line).substr(9));
+  const std::u32string_view rest = builder::TrimBlanks(std::u32string_view(line).substr(9));
   long number = 0;
   return builder::ParseNumber(rest, &number);
 }
 
 bool IsAikenAnswer(const std::u32string& line) {
-  const std::u32string s = Trim(line);
+  const std::u32string_view s = builder::TrimBlanks(line);
   if (s.size() < 8 || s.compare(0, 7, U"ANSWER:") != 0) return false;
-  const std::u32string letter = Trim(std::u32string_view(s).substr(7));
-  return letter.size() == 1 && ((letter[0] >= U'A' && letter[0] <= U'Z') ||
-                                (letter[0] >= U'a' && letter[0] <= U'z'));
+  const std::u32string_view letter = builder::TrimBlanks(s.substr(7));
+  return letter.size() == 1 && builder::ChoiceOfLetter(letter[0]) != builder::kNone;
 }
 
 std::string Lowered(std::string_view s) {
@@ -140,7 +131,7 @@ Format Detect(std::string_view path, std::string_view bytes, Basis* basis) {
   const builder::Source source = builder::Decode(bytes, &ignored);
   *basis = Basis::kContent;
   for (const std::u32string& line : source.lines) {
-    if (Trim(line).empty()) continue;
+    if (builder::TrimBlanks(line).empty()) continue;
     if (IsHeader(line, U'\t')) return Format::kTsv;
     if (IsHeader(line, U',')) return Format::kCsv;
     break;
@@ -149,7 +140,7 @@ Format Detect(std::string_view path, std::string_view bytes, Basis* basis) {
   for (const std::u32string& line : source.lines) {
     if (IsNativeQuestion(line)) return Format::kNative;
     aiken = aiken || IsAikenAnswer(line);
-    const std::u32string s = Trim(line);
+    const std::u32string_view s = builder::TrimBlanks(line);
     if (s.compare(0, 2, U"//") == 0) continue;
     if (s.compare(0, 10, U"$CATEGORY:") == 0) gift = true;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -219,9 +210,7 @@ std::vector<std::string> Notes(Format format, std::span<const QuestionRecord> re
   long explained = 0;
   std::set<int> categories;
   for (const QuestionRecord& q : records) {
-    bool any = false;
-    for (const auto& line : q.ExplanationLines) any = any || !line.text().empty();
-    explained += any ? 1 : 0;
+    explained += builder::LinesUsed(q.ExplanationLines, questions::kExplanationLines) > 0 ? 1 : 0;
     categories.insert(builder::CategoryOfNumber(q.Number));
   }
   if (explained > 0) {

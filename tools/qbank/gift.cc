@@ -29,8 +29,6 @@ constexpr char kEscapable[] = "~=#{}:\\";
 constexpr char kOtherKind[] = ", not multiple-choice with one right answer; "
                               "--skip-other leaves such questions out";
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-
 bool Escapable(char32_t ch) {
   return ch < 0x80 && ch != 0 && std::strchr(kEscapable, static_cast<char>(ch)) != nullptr;
 }
@@ -50,8 +48,8 @@ GiftText Join(const Reading& r, const std::vector<int>& lines) {
     const std::u32string& s = r.source.lines[line - 1];
     size_t from = 0;
     size_t to = s.size();
-    while (from < to && IsBlank(s[from])) ++from;
-    while (to > from && IsBlank(s[to - 1])) --to;
+    while (from < to && builder::IsBlank(s[from])) ++from;
+    while (to > from && builder::IsBlank(s[to - 1])) --to;
     if (!out.empty() && !(out.back().escaped && out.back().ch == U'\n')) {
       out.push_back(GiftChar{U' ', false, line, static_cast<int>(from) + 1});
     }
@@ -141,15 +139,13 @@ void Reader::Block(std::vector<int> lines) {
   {
     const std::u32string& s = r->source.lines[lines.front() - 1];
     size_t i = 0;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && builder::IsBlank(s[i])) ++i;
     if (s.compare(i, 10, U"$CATEGORY:") == 0) {
       builder::Text name =
           builder::Trimmed(builder::Slice(r->source, lines.front(), i + 10, s.size()));
       category = CategoryFromName(builder::Plain(name));
       if (category == 0) {
-        r->faults.Add(lines.front(), "unknown category \"" + builder::Shown(builder::Plain(name)) +
-                                         "\"; the categories are " + builder::CategoryNameList() +
-                                         ", or their short forms");
+        r->faults.Add(lines.front(), builder::UnknownCategory(builder::Shown(builder::Plain(name))));
         category = builder::kFaulty;
       }
       lines.erase(lines.begin());
@@ -159,7 +155,7 @@ void Reader::Block(std::vector<int> lines) {
   const int start = lines.front();
   const GiftText t = Join(*r, lines);
   size_t i = 0;
-  while (i < t.size() && !t[i].escaped && IsBlank(t[i].ch)) ++i;
+  while (i < t.size() && !t[i].escaped && builder::IsBlank(t[i].ch)) ++i;
 
   Draft d;
   d.line = start;
@@ -175,7 +171,7 @@ void Reader::Block(std::vector<int> lines) {
     if (builder::ParseNumber(builder::Plain(ToText(t, i + 2, end)), &number)) d.number = number;
     i = end + 2;
   }
-  while (i < t.size() && !t[i].escaped && IsBlank(t[i].ch)) ++i;
+  while (i < t.size() && !t[i].escaped && builder::IsBlank(t[i].ch)) ++i;
   if (At(t, i, U'[')) {
     const size_t end = Find(t, i, std::min(t.size(), i + 12), U']');
     if (end != std::u32string::npos) {
@@ -195,7 +191,7 @@ void Reader::Block(std::vector<int> lines) {
   }
 
   size_t a = open + 1;
-  while (a < close && !t[a].escaped && IsBlank(t[a].ch)) ++a;
+  while (a < close && !t[a].escaped && builder::IsBlank(t[a].ch)) ++a;
   if (a == close) return Other(start, "an essay question");
   if (At(t, a, U'#') && !IsGeneralFeedback(t, a)) return Other(start, "a numeric question");
   {
@@ -300,13 +296,6 @@ std::string Escaped(std::string_view cp437Text) {
 }
 
 template <int Width>
-int LinesToWrite(const CountedText<Width>* lines, int count) {
-  int n = count;
-  while (n > 0 && lines[n - 1].text().empty()) --n;
-  return n;
-}
-
-template <int Width>
 void AppendLines(std::string& out, const CountedText<Width>* lines, int count) {
   for (int i = 0; i < count; ++i) {
     out += Escaped(lines[i].text());
@@ -327,7 +316,7 @@ void Parse(Reading* r) {
     if (line <= count) {
       const std::u32string& s = r->source.lines[line - 1];
       size_t i = 0;
-      while (i < s.size() && IsBlank(s[i])) ++i;
+      while (i < s.size() && builder::IsBlank(s[i])) ++i;
       if (s.compare(i, 2, U"//") == 0) continue;  // a comment, also inside a question
       blank = i == s.size();
     }
@@ -351,13 +340,13 @@ std::string Format(std::span<const QuestionRecord> records) {
     }
     category = c;
     out += "\n::" + std::to_string(q.Number) + "::";
-    AppendLines(out, q.TextLines, LinesToWrite(q.TextLines, questions::kTextLines));
+    AppendLines(out, q.TextLines, builder::LinesUsed(q.TextLines, questions::kTextLines));
     out += " {\n";
     for (int i = 0; i < questions::kChoices; ++i) {
       out += i == q.CorrectChoice ? '=' : '~';
       out += Escaped(q.Choices[i].text()) + "\n";
     }
-    const int explanation = LinesToWrite(q.ExplanationLines, questions::kExplanationLines);
+    const int explanation = builder::LinesUsed(q.ExplanationLines, questions::kExplanationLines);
     if (explanation > 0) {
       out += "####";
       AppendLines(out, q.ExplanationLines, explanation);
@@ -377,7 +366,7 @@ std::vector<std::string> Uncarried(const QuestionRecord& q) {
     reasons.push_back(reason);
   };
   const auto lines = [&](const auto* field, int count) {
-    const int n = LinesToWrite(field, count);
+    const int n = builder::LinesUsed(field, count);
     for (int i = 0; i < n; ++i) {
       const std::string_view s = field[i].text();
       if (!s.empty() && s.front() == ' ') add("a line begins with a blank");

@@ -93,6 +93,17 @@ struct Options {
   std::vector<std::string> operands;
 };
 
+// The options that take no value, and what each sets.
+struct Switch {
+  const char* name;
+  bool Options::*field;
+};
+constexpr Switch kSwitches[] = {
+    {"append", &Options::append},          {"pad-choices", &Options::padChoices},
+    {"skip-other", &Options::skipOther},   {"strict", &Options::strict},
+    {"allow-empty", &Options::allowEmpty}, {"force", &Options::force},
+};
+
 // Which options each command takes, and how many operands.
 struct Command {
   const char* name;
@@ -153,21 +164,12 @@ int ParseOptions(const Command& command, const std::vector<std::string>& args, O
       for (const char c : value) wide.push_back(static_cast<unsigned char>(c));
       o->category = builder::CategoryNamed(wide);
       if (o->category == 0) {
-        return UsageError("unknown category \"" + builder::Shown(value) + "\"; the categories are " +
-                          builder::CategoryNameList() + ", or their short forms");
+        return UsageError(builder::UnknownCategory(builder::Shown(value)));
       }
-    } else if (name == "append") {
-      o->append = true;
-    } else if (name == "pad-choices") {
-      o->padChoices = true;
-    } else if (name == "skip-other") {
-      o->skipOther = true;
-    } else if (name == "strict") {
-      o->strict = true;
-    } else if (name == "allow-empty") {
-      o->allowEmpty = true;
-    } else if (name == "force") {
-      o->force = true;
+    } else {
+      for (const Switch& s : kSwitches) {
+        if (name == s.name) o->*s.field = true;
+      }
     }
   }
   if (o->operands.size() < command.fewest || o->operands.size() > command.most) {
@@ -205,8 +207,11 @@ recmgr::Status ReadFile(const std::string& path, std::string* text) {
   return recmgr::Status::Ok();
 }
 
+// Writes text to standard output; false (after saying why) when it cannot.
 bool WriteOut(const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return true;
+  Fail(recmgr::Status::Error(std::string("cannot write standard output: ") + std::strerror(errno)));
+  return false;
 }
 
 std::string RealPath(const std::string& path) {
@@ -424,10 +429,7 @@ int Export(const Options& o) {
       return builder::CategoryOfNumber(q.Number) != o.category;
     });
   }
-  if (!WriteOut(formats::Write(o.format, records))) {
-    return Fail(recmgr::Status::Error(std::string("cannot write standard output: ") +
-                                      std::strerror(errno)));
-  }
+  if (!WriteOut(formats::Write(o.format, records))) return 1;
   for (const std::string& note : formats::Notes(o.format, records)) {
     Tell(std::string(kProgram) + ": " + note);
   }
@@ -445,10 +447,7 @@ int List(const Options& o) {
   std::vector<QuestionRecord> records;
   const recmgr::Status read = bank::ReadAll(dir, &records);
   if (!read.ok()) return Fail(read);
-  if (!WriteOut(listing::Listing(records))) {
-    return Fail(recmgr::Status::Error(std::string("cannot write standard output: ") +
-                                      std::strerror(errno)));
-  }
+  if (!WriteOut(listing::Listing(records))) return 1;
   return 0;
 }
 

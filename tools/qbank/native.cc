@@ -15,14 +15,6 @@ namespace {
 
 constexpr char kChoiceLetters[] = "ABCDE";
 
-bool IsBlank(char32_t ch) { return ch == U' ' || ch == U'\t'; }
-
-std::u32string_view TrimBlanks(std::u32string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The parts of a question, in the order they must come.
 enum Phase { kNumbered, kInText, kInChoices, kAnswered, kInExplanation };
 
@@ -95,7 +87,7 @@ void StartQuestion(Reader& r, const Line& line) {
   r.question.built.where.question = line.number;
 
   long number = 0;
-  if (!builder::ParseNumber(TrimBlanks(line.value), &number)) {
+  if (!builder::ParseNumber(builder::TrimBlanks(line.value), &number)) {
     Report(r, line.number, "\"" + builder::Shown(line.value) + "\" is not a question number");
     r.question.built.number = builder::kFaulty;
     return;
@@ -154,7 +146,7 @@ void ReadAnswer(Reader& r, const Line& line) {
   q.phase = kAnswered;
   q.sawAnswer = true;
   q.built.where.answer = line.number;
-  const std::u32string_view letter = TrimBlanks(line.value);
+  const std::u32string_view letter = builder::TrimBlanks(line.value);
   const char* at = letter.size() == 1 && letter[0] < 0x80 && letter[0] != 0
                        ? std::strchr(kChoiceLetters, static_cast<char>(letter[0]))
                        : nullptr;
@@ -199,7 +191,7 @@ Keyword Identify(std::u32string_view keyword, int* choice) {
 void ReadLine(Reader& r, int number) {
   const std::u32string& text = r.r->source.lines[number - 1];
   const std::u32string_view rest = text;
-  if (TrimBlanks(rest).empty() || rest.front() == U'#') return;
+  if (builder::TrimBlanks(rest).empty() || rest.front() == U'#') return;
   const size_t colon = rest.find(U':');
   if (colon == std::u32string_view::npos) {
     Report(r, number, "not a \"Keyword: value\" line, a comment or an empty line");
@@ -271,14 +263,6 @@ void AppendField(std::string& out, const char* keyword, const CountedText<Width>
   out += '\n';
 }
 
-// How many of the lines are written: up to the last non-empty one, at least minimum.
-template <int Width>
-int LinesToWrite(const CountedText<Width>* lines, int count, int minimum) {
-  int n = count;
-  while (n > minimum && lines[n - 1].text().empty()) --n;
-  return n;
-}
-
 }  // namespace
 
 void Parse(Reading* r) {
@@ -293,19 +277,15 @@ std::string Format(std::span<const QuestionRecord> records) {
   for (const QuestionRecord& q : records) {
     if (!out.empty()) out += '\n';
     out += "Question: " + std::to_string(q.Number) + "\n";
-    const int textLines = LinesToWrite(q.TextLines, questions::kTextLines, 1);
+    // At least one Text: line, which a question needs.
+    const int textLines = std::max(1, builder::LinesUsed(q.TextLines, questions::kTextLines));
     for (int i = 0; i < textLines; ++i) AppendField(out, "Text", q.TextLines[i]);
     for (int i = 0; i < questions::kChoices; ++i) {
       const char keyword[2] = {kChoiceLetters[i], '\0'};
       AppendField(out, keyword, q.Choices[i]);
     }
-    // A stored choice beyond E is written as its number, which import refuses.
-    out += "Answer: ";
-    out += q.CorrectChoice >= 0 && q.CorrectChoice < questions::kChoices
-               ? std::string(1, kChoiceLetters[q.CorrectChoice])
-               : std::to_string(q.CorrectChoice);
-    out += '\n';
-    const int explanationLines = LinesToWrite(q.ExplanationLines, questions::kExplanationLines, 0);
+    out += "Answer: " + builder::AnswerText(q.CorrectChoice) + "\n";
+    const int explanationLines = builder::LinesUsed(q.ExplanationLines, questions::kExplanationLines);
     for (int i = 0; i < explanationLines; ++i) AppendField(out, "Explain", q.ExplanationLines[i]);
   }
   return out;

@@ -1,21 +1,27 @@
 // The qbank command against a real record manager: export then import gives the same
 // records in every format, the samples import, import replaces the old bank only when
 // everything succeeded and never loses one by mistake, what a signal or a kill leaves,
-// what it says when no record manager answers, the listing, the command line.
+// what it says when no record manager answers or one of the first protocol version
+// does, the listing, the command line.
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -23,6 +29,8 @@
 
 #include "platform/cp437.h"
 
+#include "recmgr/channel.h"
+#include "recmgr/protocol.h"
 #include "recmgr/testing.h"
 #include "storage/rmcall.h"
 #include "tools/qbank/bank.h"
@@ -122,10 +130,88 @@ void ExpectSameBytes(const std::vector<QuestionRecord>& a, const std::vector<Que
   }
 }
 
+// What a record manager between qbank and the fixture's server does with a request.
+enum class Act {
+  kPass,     // hands it on and its answer back
+  kUnknown,  // answers 1, as a server that does not know the operation
+  kDrop,     // drops both connections, as a server that ends
+};
+
+// A record manager of the first protocol version: the operations 0 to 25 but the
+// transactions.
+Act FirstVersion(int16_t operation) {
+  const bool second = operation > protocol::kOpStop ||
+                      (operation >= protocol::kOpBegin && operation <= protocol::kOpAbort);
+  return second ? Act::kUnknown : Act::kPass;
+}
+
 class QbankTest : public ::testing::Test {
  protected:
   void SetUp() override { Start({}); }
-  void TearDown() override { recmgrtest::StopServer(); }
+  void TearDown() override {
+    if (proxy_ > 0) {
+      kill(proxy_, SIGKILL);
+      waitpid(proxy_, nullptr, 0);
+    }
+    recmgrtest::StopServer();
+  }
+
+  // Starts a record manager in front of the fixture's server, each connection to it
+  // one of its own to that server, and returns its socket; rule decides for each
+  // request. The operations it answered itself are listed by Unknown.
+  std::string StartProxy(std::function<Act(int16_t)> rule) {
+    const std::string path = recmgrtest::Directory() + "/proxy.sock";
+    const std::string server = recmgrtest::SocketPath();
+    const std::string log = recmgrtest::Directory() + "/proxy.log";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener, 4), 0);
+    proxy_ = fork();
+    if (proxy_ == 0) {
+      for (;;) {
+        const int client = accept(listener, nullptr, nullptr);
+        int upstream = -1;
+        channel::Peer peer;
+        if (client < 0 || channel::Connect(server, 5000, &upstream, &peer) != channel::ConnectResult::kConnected) {
+          _exit(1);
+        }
+        protocol::Greeting greeting;
+        greeting.multiUser = peer.multiUser;
+        channel::WriteAll(client, protocol::EncodeGreeting(greeting));
+        std::vector<uint8_t> payload;
+        protocol::Request request;
+        while (channel::ReadFrame(client, -1, &payload) && protocol::DecodeRequest(payload, &request)) {
+          const Act act = rule(request.operation);
+          if (act == Act::kDrop) break;
+          protocol::Answer answer;
+          if (act == Act::kUnknown) {
+            // As the server answers what it does not know: the block and length as sent.
+            answer.status = protocol::kStatusInvalidOperation;
+            answer.positionBlock = request.positionBlock;
+            answer.dataLength = request.dataLength;
+            std::ofstream(log, std::ios::app) << request.operation << "\n";
+          } else if (!channel::Exchange(upstream, request, &answer)) {
+            break;
+          }
+          if (!channel::WriteAll(client, protocol::EncodeAnswer(answer))) break;
+        }
+        close(client);
+        close(upstream);
+      }
+    }
+    close(listener);
+    return path;
+  }
+
+  std::set<int> Unknown() {
+    std::set<int> operations;
+    std::ifstream in(recmgrtest::Directory() + "/proxy.log");
+    for (int operation; in >> operation;) operations.insert(operation);
+    return operations;
+  }
 
   void Start(const std::vector<std::string>& args) {
     ASSERT_TRUE(recmgrtest::StartServer(args).ok()) << recmgrtest::ServerLog();
@@ -159,6 +245,8 @@ class QbankTest : public ::testing::Test {
     EXPECT_TRUE(read.ok()) << read.message();
     return records;
   }
+
+  pid_t proxy_ = -1;
 };
 
 TEST_F(QbankTest, ExportThenImportGivesTheSameRecords) {
@@ -222,21 +310,102 @@ TEST_F(QbankTest, AFailureHalfWayLeavesTheOldBankAndNoStrayFile) {
   // A disk that fills up: no file may grow beyond a few pages.
   recmgrtest::StopServer();
   Start({"--test-page-limit", "12"});
-  const std::string dir = Dir("bank");
-  std::string output;
-  ASSERT_EQ(Qbank("import " + Source("old.txt", kRichSource) + " " + dir, &output), 0) << output;
-  const std::string oldBytes = ReadFile(dir + "/Question.000");
-
   std::string many;
   for (int n = 1503; n < 1503 + 50; ++n) {
     many += "Question: " + std::to_string(n) + "\nText: " + std::string(76, 't') +
             "\nA: a\nB: b\nC: c\nD: d\nE: e\nAnswer: A\n";
   }
-  EXPECT_EQ(Qbank("import " + Source("many.txt", many) + " " + dir, &output), 1);
-  EXPECT_NE(output.find("qbank: cannot insert question "), std::string::npos) << output;
-  EXPECT_NE(output.find(": record manager status 18 (Disk Full)\n"), std::string::npos) << output;
-  EXPECT_EQ(ReadFile(dir + "/Question.000"), oldBytes);
+  // In one transaction, and from a record manager of the first version, which has none,
+  // one durable insert after another.
+  int way = 0;
+  for (const std::string& socket : {recmgrtest::SocketPath(), StartProxy(FirstVersion)}) {
+    SCOPED_TRACE(socket);
+    const std::string via = "RECMGR_SOCKET=" + socket + " ";
+    const std::string dir = Dir("bank" + std::to_string(++way));
+    std::string output;
+    ASSERT_EQ(RunCommand(via + kQbank + " import " + Source("old.txt", kRichSource) + " " + dir, &output), 0)
+        << output;
+    const std::string oldBytes = ReadFile(dir + "/Question.000");
+
+    EXPECT_EQ(RunCommand(via + kQbank + " import " + Source("many.txt", many) + " " + dir, &output), 1);
+    EXPECT_NE(output.find("qbank: cannot insert question "), std::string::npos) << output;
+    EXPECT_NE(output.find(": record manager status 18 (Disk Full)\n"), std::string::npos) << output;
+    EXPECT_EQ(ReadFile(dir + "/Question.000"), oldBytes);
+    EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"});
+  }
+}
+
+// A failed batch insert names the question it stopped at, in whichever batch; one that
+// never reached the record manager (the connection was lost with the transaction) names
+// the first question of its batch, of which none was stored.
+TEST_F(QbankTest, AFailedInsertNamesTheQuestionItStoppedAt) {
+  const std::string dir = Dir("bank");
+  const std::string bankFile = dir + "/Question.000";
+  const std::string building = bankFile + ".new-";
+  const std::string source = Source("rich.txt", kRichSource);
+  std::string output;
+  ASSERT_EQ(Qbank("import " + source + " " + dir, &output), 0) << output;
+  const std::string oldBytes = ReadFile(bankFile);
+
+  // Far more than one request holds; the 56th repeats the third's number.
+  std::vector<QuestionRecord> records(120);
+  for (size_t i = 0; i < records.size(); ++i) records[i].Number = static_cast<int16_t>(i + 1);
+  records[55].Number = 3;
+  const recmgr::Status replaced = bank::Replace(dir, records);
+  EXPECT_EQ(replaced.message(), "cannot insert question 3 into " + building + std::to_string(getpid()) +
+                                    ": record manager status 5 (Duplicates Error)");
+  EXPECT_EQ(ReadFile(bankFile), oldBytes);
   EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"});
+
+  bool dropped = false;
+  const std::string via = "RECMGR_SOCKET=" + StartProxy([dropped](int16_t operation) mutable {
+                            if (operation != protocol::kOpInsertBatch || dropped) return Act::kPass;
+                            dropped = true;
+                            return Act::kDrop;
+                          }) + " ";
+  EXPECT_EQ(RunCommand(via + kQbank + " import " + source + " " + dir, &output), 1);
+  EXPECT_EQ(output.find("qbank: cannot insert question 1 into " + building), 0u) << output;
+  EXPECT_NE(output.find(": record manager status 36 (Transaction Error)\n"), std::string::npos) << output;
+  // The record manager closes the files of the dropped connection in its own time.
+  for (int wait = 0; wait < 500 && Entries(dir).size() > 1; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ReadFile(bankFile), oldBytes);
+  EXPECT_EQ(Entries(dir), std::vector<std::string>{"Question.000"});
+}
+
+// A record manager of the first protocol version knows no transactions, batch reads or
+// batch inserts: qbank writes and reads one record a request there, to the same bank.
+TEST_F(QbankTest, ARecordManagerOfTheFirstVersionGetsTheSameBank) {
+  const std::string via = "RECMGR_SOCKET=" + StartProxy(FirstVersion) + " ";
+  const std::string dir = Dir("bank");
+  std::string output;
+  ASSERT_EQ(RunCommand(via + kQbank + " import " + Source("rich.txt", kRichSource) + " " + dir, &output), 0)
+      << output;
+  std::vector<QuestionRecord> expected = Parsed(kRichSource);
+  std::sort(expected.begin(), expected.end(),
+            [](const QuestionRecord& a, const QuestionRecord& b) { return a.Number < b.Number; });
+  ExpectSameBytes(Bank(dir), expected);
+
+  // The bank an import would replace is counted, and the one it adds to read, record by
+  // record.
+  const std::string empty = Source("empty.txt", "");
+  EXPECT_EQ(RunCommand(via + kQbank + " import " + empty + " " + dir, &output), 1);
+  EXPECT_EQ(output, "qbank: " + empty + " holds no questions and " + dir +
+                        "/Question.000 holds 4; give --allow-empty to replace it by an empty bank\n");
+  const std::string aiken = Source("more.aiken", "First?\nA. a\nB. b\nC. c\nD. d\nE. e\nANSWER: C\n");
+  ASSERT_EQ(RunCommand(via + kQbank + " import --append --category micro " + aiken + " " + dir, &output), 0)
+      << output;
+  EXPECT_EQ(output, dir + "/Question.000: 5 questions, 1 added\n");
+  for (const std::string command : {" list ", " export "}) {
+    std::string direct;
+    ASSERT_EQ(Qbank(command + dir, &direct), 0) << direct;
+    EXPECT_EQ(RunCommand(via + kQbank + command + dir, &output), 0);
+    EXPECT_EQ(output, direct);
+  }
+  // Each of them asked for what the second version has, and went on without it.
+  EXPECT_EQ(Unknown(), (std::set<int>{protocol::kOpBegin, protocol::kOpGetBatch, protocol::kOpHello,
+                                      protocol::kOpGetBatchParts, protocol::kOpInsertBatch}));
 }
 
 TEST_F(QbankTest, WithoutARecordManagerNothingIsWritten) {
