@@ -80,7 +80,7 @@ struct Progress {
   std::vector<ExamRow> exams;
 
   // The all-exams report: sums and the percentages computed from them.
-  scorefile::ExamSums sums;
+  scorefile::ExamSums sums{};
   double sumPercent[kCategories + 1] = {};
   double overallSumPercent = scorefile::kBlankReal;
 
@@ -95,7 +95,6 @@ struct Progress {
   recordfiles::Reading missedReading;
   size_t missedEntries = 0;
   std::vector<QuestionCount> mostMissed;  // at most kMostMissed, most often first
-  recordfiles::Reading textReading;
   std::map<int16_t, std::string> firstLines;  // CP437, of the questions listed above
 
   std::vector<TimedExam> timed;
@@ -103,14 +102,10 @@ struct Progress {
   std::vector<std::string> problems;  // files that could not be read, one line each
 };
 
-// Gathers everything from dir. Returns false when a file that exists could not be read
-// (its problem is in problems); what could be read is filled all the same. The record
-// manager absent, or a missing file, is no problem.
+// Gathers everything from dir into a progress made for it. Returns false when a file
+// that exists could not be read (its problem is in problems); what could be read is
+// filled all the same. The record manager absent, or a missing file, is no problem.
 bool Gather(const std::string& dir, Progress* progress);
-
-// Computes every figure but the record manager's from the score records and
-// progress->history (Gather calls it after reading them).
-void Compute(const std::vector<scorefile::ScoreRecord>& records, Progress* progress);
 
 }  // namespace progress
 
