@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "exam/state.h"  // the program's exam titles: constants only, nothing of it is linked
+
 namespace progress {
 
 namespace {
@@ -29,7 +31,7 @@ ExamRow RowOf(const scorefile::ScoreRecord& r, int number) {
   ExamRow row;
   row.number = number;
   row.date = std::string(r.Date.text());
-  row.title = kBankExamTitle;  // only bank exams are saved; the history may say otherwise
+  row.title = exam::kBankExamTitle;  // only bank exams are saved; the history may say otherwise
   row.questions = r.QuestionCount;
   row.correct = r.CorrectCount;
   row.percent = scorefile::FromReal6(r.Percent);
@@ -141,7 +143,7 @@ void Compute(const std::vector<scorefile::ScoreRecord>& records, Progress* p) {
     if (number < 1 || number > static_cast<int>(p->exams.size())) continue;
     ExamRow& row = p->exams[number - 1];
     row.historyIndex = static_cast<int>(h);
-    row.title = p->history[h].missedExam ? kMissedExamTitle : kBankExamTitle;
+    row.title = p->history[h].missedExam ? exam::kMissedExamTitle : exam::kBankExamTitle;
   }
   ComputeConfidence(p);
   ComputeTime(p);

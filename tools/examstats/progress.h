@@ -23,9 +23,6 @@ constexpr int kCategories = pools::kCategories;
 constexpr int kLastFew = 5;          // the trend's "last five"
 constexpr size_t kMostMissed = 10;   // questions listed from the missed pool
 
-constexpr char kBankExamTitle[] = "Basic Science Exam";
-constexpr char kMissedExamTitle[] = "Questions Missed Exam";
-
 // A category's figures in one exam; only the categories the exam held.
 struct CategoryResult {
   int category = 0;
