@@ -24,9 +24,10 @@ constexpr const char* kUsage = "usage: examprep [--help | --version] [DIR]\n";
 constexpr const char* kHelp =
     "usage: examprep [DIR]\n"
     "The review and practice-exam program for the basic-science board examinations.\n"
-    "It keeps its files (Question.000, Missed.000, Scores.Dat) in DIR, created when\n"
-    "missing, or else in the current directory. It needs a terminal of at least 80x25\n"
-    "and a running record manager (recmgr start); qbank puts a question bank in place.\n"
+    "It keeps its files (Question.000, Missed.000, Scores.Dat, History.Dat) in DIR,\n"
+    "created when missing, or else in the current directory. It needs a terminal of\n"
+    "at least 80x25 and a running record manager (recmgr start); qbank puts a\n"
+    "question bank in place.\n"
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"

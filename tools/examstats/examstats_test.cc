@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -16,7 +17,9 @@
 #include <vector>
 
 #include "storage/history.h"
+#include "storage/missed.h"
 #include "storage/pools.h"
+#include "storage/questions.h"
 #include "storage/scorefile.h"
 #include "storage/testbank.h"
 #include "tools/examstats/testscores.h"
@@ -446,6 +449,54 @@ TEST_F(ExamstatsTest, WithoutARecordManagerMostMissedSaysSoAndTheRestIsThere) {
   EXPECT_EQ(j["time"].size(), 2u);
 }
 
+// A missed pool or a bank whose records are not what their names say: exit code 1, the
+// file and the fault on standard error, and every other figure written all the same.
+TEST_F(ExamstatsTest, RecordManagerFilesOfAnotherKindAreSaidAndTheRestIsThere) {
+  UseTheRecordManagersDirectory();
+  WriteScores(kSixExams);
+  WriteHistory(kThreeHistories);
+  const struct {
+    const char* what;
+    std::function<void()> prepare;
+    const char* err;
+    bool missedRead;
+  } kCases[] = {
+      {"a missed pool of questions",
+       [] {
+         testbank::WriteBank({502});
+         fs::rename(questions::kFileName, missed::kFileName);
+       },
+       "/Missed.000 is not a missed-questions file: it holds records of ", false},
+      {"a bank of missed-pool entries",
+       [] {
+         testbank::WriteMissed({{502, 3}});
+         fs::rename(missed::kFileName, questions::kFileName);
+         testbank::WriteMissed({{502, 3}});
+       },
+       "/Question.000 is not a question bank: it holds records of 4 bytes", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(questions::kFileName);
+    fs::remove(missed::kFileName);
+    c.prepare();
+    const Result r = Examstats("--json " + data_, "");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    const json j = json::parse(r.out);
+    EXPECT_EQ(j["most_missed"]["available"], c.missedRead);
+    EXPECT_EQ(j["confidence"]["sure_wrong_repeated"][0]["text"], nullptr);
+    EXPECT_EQ(j["exams"].size(), 6u);
+    EXPECT_EQ(j["confidence"]["history_exams"], 3);
+    EXPECT_EQ(j["time"].size(), 2u);
+    const Result text = Examstats("--ascii " + data_, "");
+    EXPECT_EQ(text.code, 1);
+    EXPECT_EQ(text.out.find("Missed.000 could not be read.") != std::string::npos, !c.missedRead);
+    EXPECT_NE(text.out.find("Time of timed exams"), std::string::npos);
+  }
+  testbank::Stop();
+}
+
 TEST_F(ExamstatsTest, ItChangesNothingAndCreatesNothing) {
   // A record manager runs, but there is neither a bank nor a missed pool: neither may be
   // created by looking for them.
@@ -486,6 +537,7 @@ TEST_F(ExamstatsTest, CommandLine) {
       {data_ + " " + data_, 2, "", "examstats: one directory at the most\nusage:"},
       {data_ + "/nowhere", 1, "", "examstats: "},
       {data_ + "/nowhere", 1, "", "/nowhere: No such file or directory\n"},
+      {"/dev/null", 1, "", "examstats: /dev/null: not a directory\n"},
       {"-- " + data_, 0, "Progress in ", ""},
   };
   for (const auto& c : kCases) {
@@ -503,6 +555,11 @@ TEST_F(ExamstatsTest, CommandLine) {
   const Result here = Examstats("--csv", "cd " + data_ + " && " + noServer_);
   EXPECT_EQ(here.code, 0);
   EXPECT_EQ(here.out.substr(0, 4), "exam");
+  // Standard output on a full disk: exit code 1, and why.
+  const std::string err = outputs_ + "/full.err";
+  const int status = std::system((noServer_ + kExamstats + " " + data_ + " >/dev/full 2>" + err).c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(FileBytes(err), "examstats: cannot write standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "exam/state.h"  // the program's exam titles: constants only, nothing of it is linked
+
 namespace progress {
 
 namespace {
@@ -29,7 +31,7 @@ ExamRow RowOf(const scorefile::ScoreRecord& r, int number) {
   ExamRow row;
   row.number = number;
   row.date = std::string(r.Date.text());
-  row.title = kBankExamTitle;  // only bank exams are saved; the history may say otherwise
+  row.title = exam::kBankExamTitle;  // only bank exams are saved; the history may say otherwise
   row.questions = r.QuestionCount;
   row.correct = r.CorrectCount;
   row.percent = scorefile::FromReal6(r.Percent);
@@ -104,26 +106,18 @@ void ReadRecordFiles(Progress* p) {
   }
 
   // Without a record manager there is no text to ask for.
-  if (p->missedReading.outcome == recordfiles::Outcome::kNoRecordManager) {
-    p->textReading = p->missedReading;
-    return;
-  }
+  if (p->missedReading.outcome == recordfiles::Outcome::kNoRecordManager) return;
   std::vector<int16_t> numbers;
   for (const auto* list : {&p->mostMissed, &p->sureWrongRepeated}) {
     for (const QuestionCount& q : *list) numbers.push_back(q.number);
   }
-  p->textReading = recordfiles::FirstLines(p->dir, numbers, &p->firstLines);
-  if (p->textReading.outcome == recordfiles::Outcome::kFailed) {
-    p->problems.push_back(p->textReading.message);
-  }
+  const recordfiles::Reading text = recordfiles::FirstLines(p->dir, numbers, &p->firstLines);
+  if (text.outcome == recordfiles::Outcome::kFailed) p->problems.push_back(text.message);
 }
 
-}  // namespace
-
+// Every figure but the record manager's, from the score records and p->history.
 void Compute(const std::vector<scorefile::ScoreRecord>& records, Progress* p) {
   pools::InitCategoryRanges();
-  p->exams.clear();
-  p->sums = scorefile::ExamSums{};
   std::vector<double> overall;
   std::vector<double> byCategory[kCategories + 1];
   for (size_t i = 0; i < records.size(); ++i) {
@@ -149,14 +143,13 @@ void Compute(const std::vector<scorefile::ScoreRecord>& records, Progress* p) {
     if (number < 1 || number > static_cast<int>(p->exams.size())) continue;
     ExamRow& row = p->exams[number - 1];
     row.historyIndex = static_cast<int>(h);
-    row.title = p->history[h].missedExam ? kMissedExamTitle : kBankExamTitle;
+    row.title = p->history[h].missedExam ? exam::kMissedExamTitle : exam::kBankExamTitle;
   }
-  for (Confidence& c : p->confidence) c = Confidence{};
-  p->sureWrongRepeated.clear();
   ComputeConfidence(p);
-  p->timed.clear();
   ComputeTime(p);
 }
+
+}  // namespace
 
 bool Gather(const std::string& dir, Progress* p) {
   p->dir = dir;

@@ -23,9 +23,6 @@ constexpr int kCategories = pools::kCategories;
 constexpr int kLastFew = 5;          // the trend's "last five"
 constexpr size_t kMostMissed = 10;   // questions listed from the missed pool
 
-constexpr char kBankExamTitle[] = "Basic Science Exam";
-constexpr char kMissedExamTitle[] = "Questions Missed Exam";
-
 // A category's figures in one exam; only the categories the exam held.
 struct CategoryResult {
   int category = 0;
@@ -80,7 +77,7 @@ struct Progress {
   std::vector<ExamRow> exams;
 
   // The all-exams report: sums and the percentages computed from them.
-  scorefile::ExamSums sums;
+  scorefile::ExamSums sums{};
   double sumPercent[kCategories + 1] = {};
   double overallSumPercent = scorefile::kBlankReal;
 
@@ -95,7 +92,6 @@ struct Progress {
   recordfiles::Reading missedReading;
   size_t missedEntries = 0;
   std::vector<QuestionCount> mostMissed;  // at most kMostMissed, most often first
-  recordfiles::Reading textReading;
   std::map<int16_t, std::string> firstLines;  // CP437, of the questions listed above
 
   std::vector<TimedExam> timed;
@@ -103,14 +99,10 @@ struct Progress {
   std::vector<std::string> problems;  // files that could not be read, one line each
 };
 
-// Gathers everything from dir. Returns false when a file that exists could not be read
-// (its problem is in problems); what could be read is filled all the same. The record
-// manager absent, or a missing file, is no problem.
+// Gathers everything from dir into a progress made for it. Returns false when a file
+// that exists could not be read (its problem is in problems); what could be read is
+// filled all the same. The record manager absent, or a missing file, is no problem.
 bool Gather(const std::string& dir, Progress* progress);
-
-// Computes every figure but the record manager's from the score records and
-// progress->history (Gather calls it after reading them).
-void Compute(const std::vector<scorefile::ScoreRecord>& records, Progress* progress);
 
 }  // namespace progress
 

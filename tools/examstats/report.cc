@@ -282,12 +282,19 @@ std::string Inline(const std::vector<std::string>& members) {
   return out + "}";
 }
 
+// A category's one-line object: its number and name, then these members.
+std::string CategoryObject(int category, std::vector<std::string> members) {
+  members.insert(members.begin(),
+                 {Member("category", Int(category)), Member("name", Quoted(Name(category)))});
+  return Inline(members);
+}
+
 std::string JsonExam(const Progress& p, const progress::ExamRow& e) {
   std::vector<std::string> categories;
   for (const progress::CategoryResult& c : e.categories) {
-    categories.push_back(Inline({Member("category", Int(c.category)), Member("name", Quoted(Name(c.category))),
-                                 Member("questions", Int(c.questions)), Member("correct", Int(c.correct)),
-                                 Member("percent", JsonPercent(c.percent))}));
+    categories.push_back(CategoryObject(c.category, {Member("questions", Int(c.questions)),
+                                                     Member("correct", Int(c.correct)),
+                                                     Member("percent", JsonPercent(c.percent))}));
   }
   const history::Exam* h = e.historyIndex >= 0 ? &p.history[e.historyIndex] : nullptr;
   return Object({Member("number", Int(e.number)), Member("date", Quoted(Date(e.date))),
@@ -304,10 +311,9 @@ std::string JsonExam(const Progress& p, const progress::ExamRow& e) {
 std::string JsonAllExams(const Progress& p) {
   std::vector<std::string> categories;
   for (int k = 1; k <= progress::kCategories; ++k) {
-    categories.push_back(Inline({Member("category", Int(k)), Member("name", Quoted(Name(k))),
-                                 Member("questions", Int(p.sums.Questions[k])),
-                                 Member("correct", Int(p.sums.Correct[k])),
-                                 Member("percent", JsonPercent(p.sumPercent[k]))}));
+    categories.push_back(CategoryObject(k, {Member("questions", Int(p.sums.Questions[k])),
+                                            Member("correct", Int(p.sums.Correct[k])),
+                                            Member("percent", JsonPercent(p.sumPercent[k]))}));
   }
   return Object({Member("exams", Int(static_cast<long long>(p.exams.size()))),
                  Member("questions", Int(p.sums.QuestionCount)),
@@ -332,9 +338,7 @@ std::vector<std::string> TrendMembers(const progress::Trend& t) {
 std::string JsonTrend(const Progress& p) {
   std::vector<std::string> categories;
   for (int k = 1; k <= progress::kCategories; ++k) {
-    std::vector<std::string> members = {Member("category", Int(k)), Member("name", Quoted(Name(k)))};
-    for (std::string& m : TrendMembers(p.byCategory[k])) members.push_back(std::move(m));
-    categories.push_back(Inline(members));
+    categories.push_back(CategoryObject(k, TrendMembers(p.byCategory[k])));
   }
   return Object({Member("overall", Inline(TrendMembers(p.overall))),
                  Member("categories", Array(categories, 2))},
@@ -361,9 +365,7 @@ std::string JsonQuestions(const Progress& p, const std::vector<progress::Questio
 std::string JsonConfidence(const Progress& p) {
   std::vector<std::string> categories;
   for (int k = 1; k <= progress::kCategories; ++k) {
-    std::vector<std::string> members = {Member("category", Int(k)), Member("name", Quoted(Name(k)))};
-    for (std::string& m : ConfidenceMembers(p.confidence[k])) members.push_back(std::move(m));
-    categories.push_back(Inline(members));
+    categories.push_back(CategoryObject(k, ConfidenceMembers(p.confidence[k])));
   }
   return Object({Member("history_exams", Int(static_cast<long long>(p.history.size()))),
                  Member("history_ignored_bytes", Int(static_cast<long long>(p.historyTail))),

@@ -11,7 +11,6 @@
 
 namespace report {
 
-constexpr int kWidth = 80;        // no line of the text report is longer
 constexpr size_t kSparkWidth = 16;  // the recent percentages a category's sparkline shows
 constexpr size_t kListed = 10;    // questions the text report lists per list
 
