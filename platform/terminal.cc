@@ -176,6 +176,7 @@ short PairFor(int background, int foreground, bool sixteen) {
 }
 
 void TerminalBackend::InitColours() {
+  sixteenColours = false;  // a start before may have been on another terminal type
   monochrome = !has_colors();
   const char* noColour = getenv("NO_COLOR");
   if (noColour != nullptr && noColour[0] != '\0') monochrome = true;
