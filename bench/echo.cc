@@ -2,15 +2,10 @@
 // cell, the least a program can do to show that a key arrived. q ends it.
 #include <curses.h>
 
-#include <clocale>
+#include "bench/baseline.h"
 
 int main() {
-  std::setlocale(LC_ALL, "");
-  initscr();
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
+  baseline::StartCurses();
   set_escdelay(25);
   start_color();
   mvaddstr(0, 0, "-");

@@ -5,17 +5,13 @@
 // its memory.
 #include <curses.h>
 
-#include <clocale>
 #include <cmath>
 #include <string>
 
+#include "bench/baseline.h"
+
 int main(int argc, char**) {
-  std::setlocale(LC_ALL, "");
-  initscr();
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
+  baseline::StartCurses();
   start_color();
   // One call into the maths library, which examprep links too.
   const std::string text = std::fmod(argc, 4.0) >= 0 ? "Press any key to continue" : "";

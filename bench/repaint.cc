@@ -8,9 +8,9 @@
 //   bench_repaint SCREENS     (as bench/screens.h writes them)
 #include <curses.h>
 
-#include <clocale>
 #include <cstdio>
 
+#include "bench/baseline.h"
 #include "bench/screens.h"
 
 namespace {
@@ -54,12 +54,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench_repaint SCREENS\n");
     return 2;
   }
-  std::setlocale(LC_ALL, "");
-  initscr();
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
+  baseline::StartCurses();
   set_escdelay(25);
   InitColours();
   int shown = 0;

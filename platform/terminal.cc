@@ -3,6 +3,7 @@
 
 #include <curses.h>
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -119,6 +120,7 @@ class TerminalBackend : public console::Backend {
   void CheckSize();
   void Repaint();
   void SetReadTimeout(int ms);
+  bool SizeChanged() const;
   void Render(int cell, cchar_t* cc);
   bool DecodeKeyCode(int code, console::PcKey* key);
   bool DecodeChar(wint_t ch, console::PcKey* key);
@@ -176,6 +178,7 @@ short PairFor(int background, int foreground, bool sixteen) {
 }
 
 void TerminalBackend::InitColours() {
+  sixteenColours = false;  // a start before may have been on another terminal type
   monochrome = !has_colors();
   const char* noColour = getenv("NO_COLOR");
   if (noColour != nullptr && noColour[0] != '\0') monochrome = true;
@@ -536,6 +539,15 @@ void TerminalBackend::SetReadTimeout(int ms) {
   readTimeout = ms;
 }
 
+// Whether the terminal is now of another size than curses knows. curses takes a resize
+// when its signal cuts a read short, or when a read's time is up: one whose signal came
+// before the read began (while the screen was drawn, say) would wait for the next key.
+bool TerminalBackend::SizeChanged() const {
+  winsize size{};
+  return ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+         (size.ws_row != LINES || size.ws_col != COLS);
+}
+
 // The rest of an escape sequence that stands for no key of ours (Shift-F1 where the
 // description lacks it, say), from its byte c on: parameter and intermediate bytes up to
 // the final one. The Linux console's function keys have a second '[' before their letter.
@@ -601,15 +613,21 @@ bool TerminalBackend::DecodeEscape(console::PcKey* key) {
 bool TerminalBackend::NextKey(console::PcKey* key, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0);
+  bool lookAtSize = true;
   for (;;) {
     int wait = timeoutMs;
     if (timeoutMs > 0) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
       wait = left > 0 ? static_cast<int>(left) : 0;
     }
+    // A resize curses has not taken yet is taken by a read that does not wait; when that
+    // finds nothing, the next read waits as asked.
+    const bool resized = wait != 0 && lookAtSize && SizeChanged();
+    if (resized) wait = 0;
     SetReadTimeout(wait);
     wint_t ch = 0;
     const int r = wget_wch(stdscr, &ch);
+    lookAtSize = !(resized && r == ERR);
     if (r == ERR) {
       // The time is up, or a signal cut the wait short.
       if (timeoutMs == console::kForever) continue;

@@ -1,5 +1,6 @@
 // Integer, real and date fields: their pictures over EditField, reading a number back
-// from the field text, the bounds and the calendar check, and the number format.
+// from the field text, the bounds and the calendar check. The number format they show
+// is platform/numbertext's.
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -14,10 +14,11 @@ run=(
   libcups2-dev
 )
 # GoogleTest; libvterm and tic (ncurses-bin) for the end-to-end tests; faketime for
-# their dates; a private print spooler (cups-daemon, cups-client) for the printer test;
-# clang with its sanitizer runtime for the fuzz target; groff and mandoc for the manual
-# lint; dpkg-dev and file for the package test (dpkg-shlibdeps, and CPack finds the
-# programs with file); the JSON library for examstats' tests.
+# their dates; systemd-socket-activate (systemd) for the record manager's socket
+# activation test; a private print spooler (cups-daemon, cups-client) for the printer
+# test; clang with its sanitizer runtime for the fuzz target; groff and mandoc for the
+# manual lint; dpkg-dev and file for the package test (dpkg-shlibdeps, and CPack finds
+# the programs with file); the JSON library for examstats' tests.
 test=(
   libgtest-dev nlohmann-json3-dev
   libvterm-dev ncurses-bin faketime systemd

@@ -4,7 +4,7 @@
 # record manager when none answers, puts the sample question bank there when the
 # directory has no bank or one without questions, and sends printouts to a file there
 # when no printer is set up. ./run calls it with the programs it built.
-#   scripts/start.sh BIN [DIR]     DIR defaults to ~/.local/share/examprep
+#   scripts/start.sh BIN [DIR]     DIR defaults to $XDG_DATA_HOME/examprep (~/.local/share/examprep)
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then

@@ -73,7 +73,8 @@ TEST_F(BuildTest, FailedBuildShowsTheErrors) {
   EXPECT_EQ(said.find("%]"), std::string::npos) << said;
 }
 
-// Without GoogleTest the tests are off, and the programs, and nothing else, are built.
+// Without GoogleTest the tests are off, and the programs, and nothing else, are built;
+// without the JSON library the tests are off too.
 TEST(TestToolsTest, ProgramsBuildWithoutThem) {
   const std::string build = e2e::TemporaryDirectory();
   std::string output;
@@ -92,6 +93,15 @@ TEST(TestToolsTest, ProgramsBuildWithoutThem) {
   built.erase("examstats");  // a program too, where the build has it
   EXPECT_EQ(built, (std::set<std::string>{"examprep", "qbank", "recmgr", "recstop"}));
   fs::remove_all(build);
+
+  const std::string withoutJson = e2e::TemporaryDirectory();
+  EXPECT_EQ(recmgrtest::RunCommand(std::string(EXAMPREP_CMAKE) + " -S '" EXAMPREP_SOURCE_DIR "' -B '" + withoutJson +
+                                       "' -DCMAKE_DISABLE_FIND_PACKAGE_nlohmann_json=ON",
+                                   &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("tests are off"), std::string::npos) << output;
+  fs::remove_all(withoutJson);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(ManualTest, ProgramPagesHaveTheirSections) {
     const char* page;
     std::vector<std::string> variables;
   } kPages[] = {
-      {"examprep.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "EXAMPREP_LPT1", "NO_COLOR", "TERM"}},
+      {"examprep.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "EXAMPREP_LPT1", "NO_COLOR", "RECMGR_TIMEOUT_MS", "TERM"}},
       {"recmgr.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "LISTEN_FDS"}},
       {"recstop.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR"}},
       {"qbank.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR"}},
