@@ -387,4 +387,10 @@ const char* StatusText(int status) {
   return texts.unknown;
 }
 
+std::string DescribeStatus(int status) {
+  std::string text = StatusText(status);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return "record manager status " + std::to_string(status) + " (" + text + ")";
+}
+
 }  // namespace rmcall

@@ -28,6 +28,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace rmcall {
 
@@ -100,6 +101,8 @@ extern bool MultiUserChecked;    // MultiUser is settled
 // The text shown for a status, blank-padded: 26 characters for 1 to 57 and for statuses
 // without an entry ("Unknown Status"), 18 characters for 80 to 93.
 const char* StatusText(int status);
+// A status for a message of a tool: "record manager status N (its text, unpadded)".
+std::string DescribeStatus(int status);
 
 // Shows the "ERROR CODE" pop-up for a status: a 32x7 box at row 9, column 25 with the
 // number and its text, over a saved screen; returns when a key closes it (any key, taken

@@ -36,17 +36,10 @@ int16_t Call(File& file, int16_t operation) {
                                    key, 0);
 }
 
-std::string TrimmedText(int16_t status) {
-  std::string text = rmcall::StatusText(status);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 Reading Failure(const File& file, const std::string& step, int16_t status) {
   if (status == rmcall::kStatusInactive) return {Outcome::kNoRecordManager, {}};
   if (status == rmcall::kStatusFileNotFound && step == "open") return {Outcome::kNoFile, {}};
-  return {Outcome::kFailed, "cannot " + step + " " + file.path + ": record manager status " +
-                                std::to_string(status) + " (" + TrimmedText(status) + ")"};
+  return {Outcome::kFailed, "cannot " + step + " " + file.path + ": " + rmcall::DescribeStatus(status)};
 }
 
 Reading WrongLength(const File& file, const char* what) {
