@@ -1,6 +1,7 @@
-// Whole-buffer writes to file descriptors, and private data directories.
+// Whole-buffer writes to file descriptors, private data directories and their syncs.
 #include "platform/fileio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,13 @@ bool MakePrivateDirectories(const std::string& path) {
     return false;
   }
   return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+void SyncDirectory(const std::string& dir) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
 }
 
 }  // namespace fileio

@@ -1,5 +1,6 @@
 // Writing whole buffers to file descriptors: the one loop that goes on after a partial
-// write and after a call that a signal interrupted. And making a data directory.
+// write and after a call that a signal interrupted. And making a data directory and
+// syncing a name made in it.
 #ifndef EXAMPREP_PLATFORM_FILEIO_H_
 #define EXAMPREP_PLATFORM_FILEIO_H_
 
@@ -22,6 +23,10 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t offset);
 // is left as it is. False with errno set on failure (ENOTDIR when something else
 // stands in the way).
 bool MakePrivateDirectories(const std::string& path);
+
+// Makes a new name in dir durable (best effort: a directory that cannot be synced is
+// left as it is).
+void SyncDirectory(const std::string& dir);
 
 }  // namespace fileio
 

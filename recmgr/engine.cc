@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fileio.h"
 #include "recmgr/layout.h"
 #include "recmgr/log.h"
 
@@ -594,15 +595,6 @@ int16_t Open(ClientId client, const Request& request, Answer* answer) {
   return protocol::kStatusOk;
 }
 
-void SyncDirectory(const std::string& path) {
-  const std::string dir = path.substr(0, path.find_last_of('/') + 1);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-}
-
 // Builds a new, empty database at path from the checked definition bytes.
 int BuildDatabase(const std::string& path, const std::vector<uint8_t>& definition) {
   sqlite3* db = nullptr;
@@ -708,7 +700,7 @@ int16_t Create(const Request& request) {
     unlink(fresh.c_str());
     return protocol::kStatusCreateIoError;
   }
-  SyncDirectory(target);
+  fileio::SyncDirectory(target.substr(0, target.find_last_of('/') + 1));
   return protocol::kStatusOk;
 }
 

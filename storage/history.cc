@@ -225,7 +225,7 @@ recmgr::Status Append(const std::string& dir, const Exam& exam) {
     return status;
   }
   if (close(fd) != 0) return SystemError(path);
-  if (created) plainfile::SyncDirectory(dir);
+  if (created) fileio::SyncDirectory(dir);
   return recmgr::Status::Ok();
 }
 

@@ -65,11 +65,4 @@ recmgr::Status ReadWhole(const std::string& path, std::string* bytes, bool* miss
   return status;
 }
 
-void SyncDirectory(const std::string& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace plainfile

@@ -23,10 +23,6 @@ recmgr::Status ReadToEnd(int fd, const std::string& path, std::string* bytes);
 // Reads the whole file, read-only. A missing file is Ok with no bytes and *missing set.
 recmgr::Status ReadWhole(const std::string& path, std::string* bytes, bool* missing);
 
-// Makes a new name in dir durable (best effort: a directory that cannot be synced is
-// left as it is).
-void SyncDirectory(const std::string& dir);
-
 }  // namespace plainfile
 
 #endif  // EXAMPREP_STORAGE_PLAINFILE_H_

@@ -15,8 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fileio.h"
 #include "recmgr/protocol.h"
-#include "storage/plainfile.h"
 #include "storage/rmbatch.h"
 #include "storage/rmcall.h"
 
@@ -103,16 +103,9 @@ void ClearLeftovers(const std::string& dir) {
   closedir(d);
 }
 
-std::string TrimmedText(int16_t status) {
-  std::string text = rmcall::StatusText(status);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 recmgr::Status Failure(const std::string& step, int16_t status) {
   if (status == rmcall::kStatusInactive) return recmgr::Status::Error(kNoRecordManager);
-  return recmgr::Status::Error(step + ": record manager status " + std::to_string(status) + " (" +
-                               TrimmedText(status) + ")");
+  return recmgr::Status::Error(step + ": " + rmcall::DescribeStatus(status));
 }
 
 recmgr::Status SystemFailure(const std::string& step) {
@@ -397,7 +390,7 @@ recmgr::Status Replace(const std::string& dir, std::span<const QuestionRecord> r
     if (rename(fresh.path.c_str(), target.c_str()) != 0) {
       result = SystemFailure("cannot put the new bank in place as " + target);
     } else {
-      plainfile::SyncDirectory(dir);
+      fileio::SyncDirectory(dir);
     }
   }
   if (!result.ok()) Discard(fresh, created);
