@@ -119,8 +119,11 @@
 // data that does not hold what its counts say). Outside a transaction the batch is
 // written with one synchronous commit; inside one it is a part of it. Answer data: u16,
 // the count of records inserted (all of them) or, on a failure, the place (from 0) of
-// the record that failed (the count, when the commit failed); data length 2. On success the position is on the last
-// record, whose key the key buffer receives; on a failure it has not moved.
+// the record that failed (the count, when the commit failed); data length 2. A batch
+// refused whole before any record is tried (malformed data, a key number other than 0,
+// a read-only file, or a status the file's handle gives every request) has no answer
+// data. On success the position is on the last record, whose key the key buffer
+// receives; on a failure it has not moved.
 //
 // Server info (kOpServerInfo): which server answers. No position block, key or data
 // sent. Answer data (as much as fits the data length offered; the files that do not fit
