@@ -31,6 +31,7 @@ constexpr const char* kHelp =
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "  --         end the options: DIR may then begin with a dash\n"
     "\n"
     "See examprep(1).\n";
 // Enters the data directory; a message and false when it cannot be made or entered.

@@ -46,9 +46,9 @@ TEST(ManualTest, ProgramPagesHaveTheirSections) {
   } kPages[] = {
       {"examprep.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "EXAMPREP_LPT1", "NO_COLOR", "RECMGR_TIMEOUT_MS", "TERM"}},
       {"recmgr.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "LISTEN_FDS"}},
-      {"recstop.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR"}},
-      {"qbank.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR"}},
-      {"examstats.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "LC_ALL"}},
+      {"recstop.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "RECMGR_TIMEOUT_MS"}},
+      {"qbank.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "RECMGR_TIMEOUT_MS"}},
+      {"examstats.1", {"RECMGR_SOCKET", "XDG_RUNTIME_DIR", "RECMGR_TIMEOUT_MS", "LC_ALL"}},
   };
   for (const auto& [page, variables] : kPages) {
     std::ifstream in(fs::path(EXAMPREP_SOURCE_DIR) / "man" / page);
