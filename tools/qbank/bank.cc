@@ -12,6 +12,7 @@
 #include <functional>
 #include <fcntl.h>
 #include <iterator>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -335,6 +336,31 @@ void Discard(File& fresh, bool created) {
 }  // namespace
 
 std::string BankPath(const std::string& dir) { return dir + "/" + questions::kFileName; }
+
+DirectoryLock::~DirectoryLock() {
+  if (fd >= 0) close(fd);  // the lock goes with the descriptor
+}
+
+void LockDirectory(const std::string& dir, DirectoryLock* lock, const std::function<void()>& onWait) {
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) {
+      close(fd);
+      return;
+    }
+    onWait();
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+      close(fd);
+      return;
+    }
+  }
+  if (lock->fd >= 0) close(lock->fd);
+  lock->fd = fd;
+}
 
 recmgr::Status Inspect(const std::string& dir, Inspection* inspection) {
   *inspection = Inspection();

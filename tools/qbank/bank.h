@@ -7,6 +7,7 @@
 #ifndef EXAMPREP_TOOLS_QBANK_BANK_H_
 #define EXAMPREP_TOOLS_QBANK_BANK_H_
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,23 @@ namespace bank {
 
 // The bank's path in dir (dir as given, no check that it exists).
 std::string BankPath(const std::string& dir);
+
+// Held by an import from before it reads dir's bank until its new bank is in place, so
+// that two imports into one directory take turns: an --append that read the bank while
+// another was replacing it would put back the bank without the other's questions. An
+// advisory lock on the directory itself, which the rename of the bank leaves in place;
+// it goes when the lock is destroyed.
+struct DirectoryLock {
+  int fd = -1;  // -1: not held (a directory that cannot be opened or locked)
+  DirectoryLock() = default;
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+  ~DirectoryLock();
+};
+// Takes dir's lock, waiting while another import holds it; onWait is called once before
+// the wait. A directory that cannot be opened or locked is left unlocked (the import
+// then fails or goes on as without the lock).
+void LockDirectory(const std::string& dir, DirectoryLock* lock, const std::function<void()>& onWait);
 
 // What stands at dir/Question.000 before it is replaced.
 struct Inspection {

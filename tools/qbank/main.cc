@@ -347,11 +347,17 @@ int Import(const Options& o, const std::optional<std::string>& source, const std
     }
   }
   const std::string bankPath = bank::BankPath(dir);
+  // From the read of the bank below to its replacement, another import into dir waits.
+  bank::DirectoryLock lock;
+  const auto waiting = [&dir] {
+    Tell(std::string(kProgram) + ": waiting for another import into " + PathShown(dir) + " ...");
+  };
 
   bank::Inspection inspection;
   std::vector<QuestionRecord> existing;
   std::vector<int16_t> numbers;
   if (o.append) {
+    bank::LockDirectory(dir, &lock, waiting);
     const recmgr::Status inspected = bank::Inspect(dir, &inspection);
     if (!inspected.ok()) return Fail(inspected);
     if (inspection.kind == bank::Inspection::kNotABank) {
@@ -388,6 +394,7 @@ int Import(const Options& o, const std::optional<std::string>& source, const std
     if (!fileio::MakePrivateDirectories(dir)) {
       return Fail(recmgr::Status::Error(PathShown(dir) + ": " + std::strerror(errno)));
     }
+    bank::LockDirectory(dir, &lock, waiting);
     const recmgr::Status inspected = bank::Inspect(dir, &inspection);
     if (!inspected.ok()) return Fail(inspected);
     if (inspection.kind == bank::Inspection::kNotABank && !o.force) {

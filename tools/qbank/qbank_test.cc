@@ -774,6 +774,33 @@ TEST_F(QbankTest, AppendAddsAfterTheBanksNumbersOrNothing) {
   EXPECT_EQ(output, dir + "/Question.000: nothing to add; 6 questions as before\n");
 }
 
+// Two imports adding to one bank at once take turns: neither builds on the bank as it
+// stood before the other's additions, so every question of both is there.
+TEST_F(QbankTest, TwoAppendsAtOnceKeepBothAdditions) {
+  const std::string dir = Dir("bank");
+  std::string output;
+  ASSERT_EQ(Qbank("import " + Source("rich.txt", kRichSource) + " " + dir, &output), 0) << output;
+  const size_t before = Bank(dir).size();
+  constexpr int kRounds = 8;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string both = "(";
+    for (int side = 0; side < 2; ++side) {
+      const int number = 1100 + 2 * round + side;
+      const std::string gift = Source("add" + std::to_string(number) + ".gift",
+                                      "$CATEGORY: Micro\n\n::" + std::to_string(number) +
+                                          ":: Added {=a ~b ~c ~d ~e}\n");
+      both += kQbank + " import --append " + gift + " " + dir + " & ";
+    }
+    both += "wait)";
+    ASSERT_EQ(RunCommand(both, &output), 0) << output;
+  }
+  std::vector<int> numbers = Numbers(Bank(dir));
+  EXPECT_EQ(numbers.size(), before + 2 * kRounds);
+  for (int n = 1100; n < 1100 + 2 * kRounds; ++n) {
+    EXPECT_NE(std::find(numbers.begin(), numbers.end(), n), numbers.end()) << n;
+  }
+}
+
 TEST_F(QbankTest, StrictTakesTheWarningsForFaults) {
   const std::string source =
       Source("cites.txt", "Question: 3\nText: x\nA: a\nB: b\nC: c\nD: d\nE: e\nAnswer: A\n"
